@@ -1,0 +1,35 @@
+#include "faults/fault_data.h"
+
+#include "faults/fault_table.h"
+#include "faults/free_read.h"
+#include "runtime/channel.h"
+#include "runtime/file_channel.h"
+
+namespace velk {
+
+// The file: a count record, three records that are skipped whatever they
+// hold, then one row of eight values per fault.  Columns 2, 3, 5 and 7 are
+// read into SKIP_VALUE and not used.
+extern "C" __attribute__((noinline)) void FAULT_DATAS() {
+  RunState& s = RUN_STATE;
+  Channel& channel = OPEN_FILE_CHANNEL(kFaultFileChannel, kFaultSourceFileName, OpenStatus::unknown);
+
+  FREE_READ(kFaultFileChannel, {s.NUM_FAULTS});
+  for (int skipped = 0; skipped < 3; ++skipped) FREE_READ(kFaultFileChannel, {});
+
+  ALLOCATED_AARRAY();
+
+  s.IDX = 1;
+  const std::int32_t rows = s.NUM_FAULTS;
+  for (std::int32_t row = 1; row <= rows; ++row) {
+    FAULT_SOURCE& fault = s.FAULTS(s.IDX);
+    FREE_READ(kFaultFileChannel, {fault.FAULT_ID, s.SKIP_VALUE, s.SKIP_VALUE, fault.AUX_VALUE, s.SKIP_VALUE,
+                                  fault.MAGNITUDE, s.SKIP_VALUE, fault.DISTANCE});
+    ++s.IDX;
+  }
+
+  ChannelStatement statement(channel);
+  CLOSE_CHANNEL(statement);
+}
+
+}  // namespace velk

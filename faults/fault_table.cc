@@ -1,0 +1,47 @@
+#include "faults/fault_table.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+#include "runtime/report_condition.h"
+
+namespace velk {
+
+RunState RUN_STATE;
+
+bool FAULT_TABLE::allocate(std::int32_t extent) {
+  allocated_ = true;
+  extent_ = extent > 0 ? extent : 0;
+  if (extent_ == 0) return true;
+  // calloc checks the byte size for overflow, and the zero-filled pages are
+  // only touched as rows are read.
+  records_ = static_cast<FAULT_SOURCE*>(std::calloc(static_cast<std::size_t>(extent_), sizeof(FAULT_SOURCE)));
+  if (records_ == nullptr) {
+    allocated_ = false;
+    extent_ = 0;
+    return false;
+  }
+  return true;
+}
+
+FAULT_SOURCE& FAULT_TABLE::operator()(std::int32_t index) {
+  // The fault loops keep the index inside the bounds; anything else is a
+  // defect of the program itself.
+  if (index < 1 || index > extent_) std::abort();
+  return records_[index - 1];
+}
+
+void FAULT_TABLE::release_for_testing() {
+  std::free(records_);
+  records_ = nullptr;
+  extent_ = 0;
+  allocated_ = false;
+}
+
+extern "C" __attribute__((noinline)) void ALLOCATED_AARRAY() {
+  if (RUN_STATE.FAULTS.allocated()) report_severe(Message::already_allocated);
+  if (!RUN_STATE.FAULTS.allocate(RUN_STATE.NUM_FAULTS)) report_severe(Message::no_virtual_memory);
+}
+
+}  // namespace velk

@@ -1,0 +1,18 @@
+// How the free-format reader ends a read that fails: the failure goes to the
+// reporter at once, naming the statement's channel, and the channel stays
+// open so that the end-of-run closing still closes it.
+#pragma once
+
+#include "runtime/channel.h"
+#include "runtime/condition_code.h"
+#include "runtime/report_condition.h"
+
+namespace velk {
+
+// Reports the severe condition `number` for the statement's channel (ending
+// the statement first).  Does not return.
+[[noreturn]] inline void fail_read(ChannelStatement& statement, Message number) {
+  REPORT_CHANNEL_FAILURE(severe(number), statement, Disposal::keep_open);
+}
+
+}  // namespace velk

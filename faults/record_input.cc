@@ -1,0 +1,121 @@
+#include "faults/record_input.h"
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "faults/read_failure.h"
+#include "runtime/console_events.h"
+
+namespace velk {
+namespace {
+
+constexpr std::size_t kBlockSize = 64 * 1024;
+constexpr std::size_t kFirstRecordCapacity = 128;
+constexpr char kCtrlZ = 0x1A;
+
+// A console whose terminal has gone away is the window-close event, which
+// ends the run on its own terms; a read failure would misreport it.
+void hand_over_hung_up_console(ChannelStatement& statement) {
+  if (statement.channel().number == kConsoleInputChannel && console_hung_up()) {
+    statement.end();
+    ON_CONSOLE_EVENT(window_close);
+  }
+}
+
+[[noreturn]] void fail_end_of_input(ChannelStatement& statement) {
+  hand_over_hung_up_console(statement);
+  fail_read(statement, Message::end_of_file);
+}
+
+[[noreturn]] void fail_system_read(ChannelStatement& statement, int error) {
+  // A read cut short by an interrupt: the console-event thread is about to
+  // report the interrupt and end the run; give it the processor first.
+  if (error == EINTR) ::sched_yield();
+  hand_over_hung_up_console(statement);
+  statement.channel().saved_error = error;
+  fail_read(statement, Message::read_error);
+}
+
+// Fills the channel's input buffer with the next block of its descriptor.
+// Returns false at the end of the source.
+bool refill(ChannelStatement& statement) {
+  Channel& channel = statement.channel();
+  channel.input_pos = 0;
+  if (channel.input_ended) {
+    channel.input.clear();
+    return false;
+  }
+  bool sized = true;
+  try {
+    channel.input.resize(kBlockSize);
+  } catch (const std::bad_alloc&) {
+    sized = false;
+  }
+  if (!sized) fail_read(statement, Message::record_too_long);
+
+  const ssize_t count = ::read(channel.fd, channel.input.data(), kBlockSize);
+  if (count < 0) {
+    const int error = errno;
+    channel.input.clear();
+    fail_system_read(statement, error);
+  }
+  channel.input.resize(static_cast<std::size_t>(count));
+  if (count == 0) channel.input_ended = true;
+  return count > 0;
+}
+
+// Appends to the record buffer, doubling its capacity as often as needed.
+void append_to_record(ChannelStatement& statement, const char* bytes, std::size_t count) {
+  std::vector<char>& record = statement.channel().record;
+  const std::size_t needed = record.size() + count;
+  if (needed > record.capacity()) {
+    std::size_t capacity = record.capacity() < kFirstRecordCapacity ? kFirstRecordCapacity
+                                                                    : record.capacity();
+    while (capacity < needed) capacity *= 2;
+    bool grown = true;
+    try {
+      record.reserve(capacity);
+    } catch (const std::bad_alloc&) {
+      grown = false;
+    }
+    if (!grown) fail_read(statement, Message::record_too_long);
+  }
+  record.insert(record.end(), bytes, bytes + count);
+}
+
+}  // namespace
+
+std::string_view read_record(ChannelStatement& statement) {
+  Channel& channel = statement.channel();
+  std::vector<char>& record = channel.record;
+  record.clear();
+
+  bool any_byte = false;
+  bool ended_by_line_feed = false;
+  while (!ended_by_line_feed) {
+    if (channel.input_pos == channel.input.size() && !refill(statement)) {
+      if (!any_byte) fail_end_of_input(statement);
+      break;  // a last line without a line feed
+    }
+    const char* next = channel.input.data() + channel.input_pos;
+    const std::size_t available = channel.input.size() - channel.input_pos;
+    const auto* line_feed = static_cast<const char*>(std::memchr(next, '\n', available));
+    ended_by_line_feed = line_feed != nullptr;
+    const std::size_t length =
+        ended_by_line_feed ? static_cast<std::size_t>(line_feed - next) : available;
+    append_to_record(statement, next, length);
+    any_byte = true;
+    channel.input_pos += ended_by_line_feed ? length + 1 : length;
+  }
+
+  if (ended_by_line_feed && !record.empty() && record.back() == '\r') record.pop_back();
+  if (record.size() == 1 && record[0] == kCtrlZ) fail_end_of_input(statement);
+  return {record.data(), record.size()};
+}
+
+}  // namespace velk

@@ -1,0 +1,44 @@
+#include "gmpe/boore.h"
+
+#include "faults/fault_table.h"
+#include "gmpe/boore_pga.h"
+#include "report/record_output.h"
+#include "runtime/channel.h"
+
+namespace velk {
+namespace {
+
+constexpr int kFile = kResultFileChannel;
+constexpr int kConsole = kConsoleOutputChannel;
+
+}  // namespace
+
+extern "C" __attribute__((noinline)) void BOORE() {
+  RunState& s = RUN_STATE;
+  FREE_WRITE(kFile, "1)  BOORE :");
+  LAID_OUT_WRITE(kConsole, {TEXT(6)}, {"BOORE:"});
+  FREE_WRITE(kFile, "-------------------------------");
+
+  s.IDX = 1;
+  const std::int32_t passes = s.NUM_FAULTS;
+  for (std::int32_t pass = 1; pass <= passes; ++pass) {
+    FAULT_SOURCE& fault = s.FAULTS(s.IDX);
+    s.PGA = boore_pga(fault.MAGNITUDE, fault.DISTANCE);
+    LAID_OUT_WRITE(kFile, {TEXT(6), INT(3), BLANKS(15), FIXED(5, 3), TEXT(3)},
+                   {"Fault", fault.FAULT_ID, s.PGA, "g"});
+    LAID_OUT_WRITE(kConsole, {TEXT(8), INT(2), BLANKS(7), FIXED(5, 3), TEXT(2)},
+                   {"Fault", fault.FAULT_ID, s.PGA, "g"});
+    // Strictly greater: an equal value or a NaN leaves the maximum.
+    if (s.PGA > s.PGA_MAX) s.PGA_MAX = s.PGA;
+    ++s.IDX;
+  }
+
+  FREE_WRITE(kFile);
+  LAID_OUT_WRITE(kFile, {TEXT(12), FIXED(5, 3), TEXT(3)}, {"Max PGA =  ", s.PGA_MAX, "g"});
+  LAID_OUT_WRITE(kConsole, {TEXT(38), FIXED(5, 3), TEXT(2)}, {"Max PGA =  ", s.PGA_MAX, "g"});
+  FREE_WRITE(kFile, " ###################################################");
+  FREE_WRITE(kConsole, " ###################################################");
+  FREE_WRITE(kConsole);
+}
+
+}  // namespace velk

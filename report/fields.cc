@@ -1,0 +1,122 @@
+#include "report/fields.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace velk {
+namespace {
+
+void fill(char* out, int width, char c) { std::memset(out, c, static_cast<std::size_t>(width)); }
+
+// Writes `text` right-justified in `width` columns, or asterisks when it
+// does not fit.
+void right_justify(char* out, int width, const char* text, std::size_t length) {
+  const auto w = static_cast<std::size_t>(width);
+  if (length > w) {
+    fill(out, width, '*');
+    return;
+  }
+  std::memset(out, ' ', w - length);
+  std::memcpy(out + (w - length), text, length);
+}
+
+// The fixed-point form of a zero or normal value.
+void write_fixed_number(char* out, int width, int decimals, float value) {
+  // Exactly rounded, ties to even, from the float's exact binary value.
+  // Widening to double is exact, and to_chars rounds the exact value.
+  char digits[64];
+  const double magnitude = std::fabs(static_cast<double>(value));
+  const auto result =
+      std::to_chars(digits, digits + sizeof digits, magnitude, std::chars_format::fixed, decimals);
+  if (result.ec != std::errc()) {
+    fill(out, width, '*');
+    return;
+  }
+  const char* begin = digits;
+  auto length = static_cast<std::size_t>(result.ptr - digits);
+
+  bool rounded_to_zero = true;
+  for (const char* p = begin; p != result.ptr; ++p) {
+    if (*p >= '1' && *p <= '9') rounded_to_zero = false;
+  }
+  const bool negative = std::signbit(value) && !rounded_to_zero;
+
+  // Below 1 the integer part is the single digit "0": I = 0.
+  const bool below_one = begin[0] == '0';
+  const std::size_t integer_digits = below_one ? 0 : length - 1 - static_cast<std::size_t>(decimals);
+  const std::size_t needed = integer_digits + 1 + static_cast<std::size_t>(decimals) + (negative ? 1 : 0);
+  const auto w = static_cast<std::size_t>(width);
+  if (needed > w) {
+    fill(out, width, '*');
+    return;
+  }
+  // A lone leading zero is written only when there is a column to spare.
+  if (below_one && needed == w) {
+    ++begin;
+    --length;
+  }
+  char field[80];
+  std::size_t n = 0;
+  if (negative) field[n++] = '-';
+  std::memcpy(field + n, begin, length);
+  n += length;
+  right_justify(out, width, field, n);
+}
+
+}  // namespace
+
+void write_text_field(char* out, int width, std::string_view text) {
+  const auto w = static_cast<std::size_t>(width);
+  if (text.size() >= w) {
+    std::memcpy(out, text.data(), w);
+    return;
+  }
+  std::memset(out, ' ', w - text.size());
+  std::memcpy(out + (w - text.size()), text.data(), text.size());
+}
+
+void write_int_field(char* out, int width, std::int32_t value) {
+  char digits[16];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value);
+  right_justify(out, width, digits, static_cast<std::size_t>(result.ptr - digits));
+}
+
+void write_fixed_field(char* out, int width, int decimals, float value) {
+  if (std::isnan(value)) {
+    if (width < 4) {
+      fill(out, width, '*');
+      return;
+    }
+    fill(out, width, ' ');
+    std::memcpy(out + 1, "NaN", 3);
+    return;
+  }
+  if (std::isinf(value)) {
+    const std::string_view text = value < 0 ? " -Infinity" : " Infinity";
+    if (text.size() > static_cast<std::size_t>(width)) {
+      fill(out, width, '*');
+      return;
+    }
+    fill(out, width, ' ');
+    std::memcpy(out, text.data(), text.size());
+    return;
+  }
+  if (value != 0.0f && std::fabs(value) < std::numeric_limits<float>::min()) {
+    // Subnormal values take an exponent form of at least d + 5 columns.
+    // No field of the program is that wide; a wider one shows the shortest
+    // exponent form that round-trips.
+    if (width < decimals + 5) {
+      fill(out, width, '*');
+      return;
+    }
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
+    right_justify(out, width, text, static_cast<std::size_t>(result.ptr - text));
+    return;
+  }
+  write_fixed_number(out, width, decimals, value);
+}
+
+}  // namespace velk

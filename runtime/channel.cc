@@ -1,0 +1,143 @@
+#include "runtime/channel.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+
+#include "runtime/report_condition.h"
+
+namespace velk {
+namespace {
+
+// A run uses four channels at most; the slots never move, so a pointer to a
+// channel stays valid for the whole run.
+std::array<Channel, 8> slots;
+std::atomic<bool> opened_since_closing{false};
+std::mutex connect_mutex;  // serialises claiming a free slot
+
+// Order of the end-of-run closing: -5..99 ascending, then the others ascending.
+bool closes_before(const Channel* a, const Channel* b) {
+  const bool a_low = a->number >= -5 && a->number <= 99;
+  const bool b_low = b->number >= -5 && b->number <= 99;
+  if (a_low != b_low) return a_low;
+  return a->number < b->number;
+}
+
+bool is_open_with_number(const Channel& slot, int number) {
+  return slot.open && slot.number == number;
+}
+
+}  // namespace
+
+Channel* find_channel(int number) {
+  for (Channel& slot : slots) {
+    if (slot.busy.held_by_this_thread()) {
+      if (is_open_with_number(slot, number)) return &slot;
+      continue;
+    }
+    std::lock_guard<BusyFlag> guard(slot.busy);
+    if (is_open_with_number(slot, number)) return &slot;
+  }
+  return nullptr;
+}
+
+Channel& connect_channel(int number, std::string name, int fd) {
+  std::lock_guard<std::mutex> claim(connect_mutex);
+  for (Channel& slot : slots) {
+    std::lock_guard<BusyFlag> guard(slot.busy);
+    if (slot.open) continue;
+    slot.number = number;
+    slot.name = std::move(name);
+    slot.fd = fd;
+    slot.saved_error = 0;
+    slot.input.clear();
+    slot.input_pos = 0;
+    slot.input_ended = false;
+    slot.record.clear();
+    slot.open = true;
+    opened_since_closing.store(true);
+    return slot;
+  }
+  std::abort();  // more channels than the program ever opens
+}
+
+Channel& console_input() {
+  if (Channel* channel = find_channel(kConsoleInputChannel)) return *channel;
+  return connect_channel(kConsoleInputChannel, "CONIN$", STDIN_FILENO);
+}
+
+Channel& console_output() {
+  if (Channel* channel = find_channel(kConsoleOutputChannel)) return *channel;
+  return connect_channel(kConsoleOutputChannel, "CONOUT$", STDOUT_FILENO);
+}
+
+void forget_channel(Channel& channel) {
+  channel.open = false;
+  channel.fd = -1;
+}
+
+void CLOSE_CHANNEL(ChannelStatement& statement) {
+  Channel& channel = statement.channel();
+  const int fd = channel.fd;
+  forget_channel(channel);
+  if (::close(fd) != 0) {
+    channel.saved_error = errno;
+    REPORT_CHANNEL_FAILURE(severe(Message::close_error), statement, Disposal::discard);
+  }
+}
+
+void CLOSE_ALL_CHANNELS() {
+  if (!opened_since_closing.exchange(false)) return;
+
+  // Take every open channel that no statement holds; a busy one is skipped.
+  std::array<Channel*, slots.size()> taken{};
+  std::size_t count = 0;
+  for (Channel& slot : slots) {
+    if (!slot.busy.try_lock()) continue;
+    if (slot.open) {
+      taken[count++] = &slot;
+    } else {
+      slot.busy.unlock();
+    }
+  }
+  // A few channels at most: an insertion sort (std::sort's unrolled form
+  // trips the compiler's bounds analysis on so small an array).
+  for (std::size_t i = 1; i < count; ++i) {
+    for (std::size_t j = i; j > 0 && closes_before(taken[j], taken[j - 1]); --j) {
+      std::swap(taken[j], taken[j - 1]);
+    }
+  }
+
+  for (std::size_t i = 0; i < count; ++i) {
+    Channel& channel = *taken[i];
+    const int fd = channel.fd;
+    forget_channel(channel);
+    // Records are handed over when complete, so closing has nothing to write.
+    if (::close(fd) != 0) {
+      // Static: the report must not need memory, and it ends the process.
+      static char name[4096];
+      const std::size_t length = std::min(channel.name.size(), sizeof name - 1);
+      channel.name.copy(name, length);
+      name[length] = '\0';
+      const int number = channel.number;
+      for (std::size_t j = i; j < count; ++j) taken[j]->busy.unlock();
+      report_severe(Message::close_error, {number, name});
+    }
+    channel.busy.unlock();
+  }
+}
+
+void reset_channels_for_testing() {
+  for (Channel& slot : slots) {
+    std::lock_guard<BusyFlag> guard(slot.busy);
+    if (slot.open && slot.fd > STDERR_FILENO) ::close(slot.fd);
+    forget_channel(slot);
+  }
+  opened_since_closing.store(false);
+}
+
+}  // namespace velk

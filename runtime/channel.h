@@ -1,0 +1,93 @@
+// Channels: numbered connections to a text source or sink, and the table
+// that holds them for the whole run.  The table is the one structure shared
+// between the main thread and the console-event thread: every statement on a
+// channel holds the channel's `busy` lock, and the end-of-run closing only
+// try-locks, skipping a channel whose statement is still in progress.
+#pragma once
+
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "runtime/busy_flag.h"
+
+namespace velk {
+
+inline constexpr int kConsoleInputChannel = -4;
+inline constexpr int kConsoleOutputChannel = -1;
+inline constexpr int kFaultFileChannel = 1;
+inline constexpr int kResultFileChannel = 99;
+
+struct Channel {
+  int number = 0;
+  std::string name;       // "CONIN$", "CONOUT$" or the file's full path
+  int fd = -1;            // operating-system handle
+  int saved_error = 0;    // errno kept for the system-text line; 0 when none
+  bool open = false;
+  BusyFlag busy;          // held by a statement while it works on the channel
+
+  // Input side, used by the free-format reader: bytes read from `fd` and not
+  // yet consumed, and whether the source has ended.
+  std::vector<char> input;
+  std::size_t input_pos = 0;
+  bool input_ended = false;
+
+  // The record buffer: the current input record, or the output record
+  // being built.
+  std::vector<char> record;
+};
+
+// Holds a channel's busy lock for the length of one statement.  A failing
+// statement ends itself (releases the lock) before the failure is reported,
+// so the end-of-run closing can still close the channel.
+class ChannelStatement {
+ public:
+  explicit ChannelStatement(Channel& channel) : channel_(channel), lock_(channel.busy) {}
+  ChannelStatement(const ChannelStatement&) = delete;
+  ChannelStatement& operator=(const ChannelStatement&) = delete;
+
+  Channel& channel() const { return channel_; }
+  void end() {
+    if (lock_.owns_lock()) lock_.unlock();
+  }
+
+ private:
+  Channel& channel_;
+  std::unique_lock<BusyFlag> lock_;
+};
+
+// The open channel with this number, or nullptr.  Waits for a channel that
+// another thread's statement holds; one the calling thread holds is read as is.
+Channel* find_channel(int number);
+
+// Registers an open channel on `fd` and marks that a channel has been opened
+// since the last end-of-run closing.  The number must not be open already.
+Channel& connect_channel(int number, std::string name, int fd);
+
+// The console channels, connected to standard input (-4, "CONIN$") and
+// standard output (-1, "CONOUT$") on first use.
+Channel& console_input();
+Channel& console_output();
+
+// Forgets a channel without closing its handle (a failed open).
+// The caller holds the channel's statement.
+void forget_channel(Channel& channel);
+
+// Closes a channel's file and forgets the channel.  A failing close is
+// reported as message 28 after the system-text line, and the run ends.
+void CLOSE_CHANNEL(ChannelStatement& statement);
+
+// The end-of-run closing.  Runs its body only if a channel was opened since
+// it last ran; visits channels in ascending number (-5..99 first, then the
+// rest), skips any channel a statement holds (on any thread, the calling one
+// included) without waiting for it, closes the others.  A failing close is
+// message 28 without the system-text line; the channels after it stay open.
+// Allocates nothing, so it also serves a report made without memory.
+void CLOSE_ALL_CHANNELS();
+
+// Tests only: forget every channel (closing file handles above 2) and clear
+// the once-flag, so each test starts with an empty table.
+void reset_channels_for_testing();
+
+}  // namespace velk

@@ -1,0 +1,118 @@
+#include "runtime/console_events.h"
+
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "runtime/channel.h"
+#include "runtime/report_condition.h"
+
+namespace velk {
+namespace {
+
+// Written once at start-up, before the event thread exists.
+bool stdin_was_terminal = false;
+bool stdout_was_terminal = false;
+
+sigset_t console_event_signals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGQUIT);
+  sigaddset(&signals, SIGHUP);
+  return signals;
+}
+
+int event_of_signal(int signal_number) {
+  switch (signal_number) {
+    case SIGINT: return control_c;
+    case SIGQUIT: return control_break;
+    case SIGHUP: return window_close;
+    default: return -1;
+  }
+}
+
+const char* word_of_event(int event) {
+  switch (event) {
+    case control_c: return "control-C";
+    case control_break: return "control-BREAK";
+    case window_close: return "window-CLOSE";
+    default: return nullptr;
+  }
+}
+
+void* take_console_events(void*) {
+  const sigset_t signals = console_event_signals();
+  for (;;) {
+    int signal_number = 0;
+    if (sigwait(&signals, &signal_number) != 0) continue;
+    ON_CONSOLE_EVENT(event_of_signal(signal_number));
+  }
+}
+
+// A terminal that has hung up fails its control requests with EIO; the
+// other end of a pseudo-terminal closing shows as POLLHUP a moment before
+// the hang-up itself is complete.
+bool terminal_hung_up(int fd) {
+  termios settings{};
+  if (tcgetattr(fd, &settings) != 0 && errno == EIO) return true;
+  pollfd state{fd, 0, 0};
+  return ::poll(&state, 1, 0) == 1 && (state.revents & POLLHUP) != 0;
+}
+
+// Ends a control-C run as one killed by the interrupt, which is how its
+// parent tells an aborted run from a successful one.
+[[noreturn]] void end_as_interrupted() {
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  ::sigaction(SIGINT, &default_action, nullptr);
+  sigset_t interrupt;
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  pthread_sigmask(SIG_UNBLOCK, &interrupt, nullptr);
+  ::raise(SIGINT);
+  ::_exit(128 + SIGINT);
+}
+
+}  // namespace
+
+void register_console_event_handler() {
+  stdin_was_terminal = ::isatty(STDIN_FILENO) == 1;
+  stdout_was_terminal = ::isatty(STDOUT_FILENO) == 1;
+
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, nullptr);
+
+  const sigset_t signals = console_event_signals();
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  pthread_t thread;
+  const int error = pthread_create(&thread, nullptr, take_console_events, nullptr);
+  if (error != 0) report_severe(Message::no_virtual_memory);
+  pthread_detach(thread);
+}
+
+bool ON_CONSOLE_EVENT(int event) {
+  const char* word = word_of_event(event);
+  if (word == nullptr) return false;
+
+  if (!claim_process_end()) wait_for_process_end();
+  REPORT_CONDITION(make_code(Severity::error, Message::console_event_abort), {word});
+  CLOSE_ALL_CHANNELS();
+  if (event == control_c) end_as_interrupted();
+  ::_exit(event);
+}
+
+bool console_hung_up() {
+  return (stdin_was_terminal && terminal_hung_up(STDIN_FILENO)) ||
+         (stdout_was_terminal && terminal_hung_up(STDOUT_FILENO));
+}
+
+}  // namespace velk

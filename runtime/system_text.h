@@ -1,0 +1,17 @@
+// The operating system's own text for an error code, as the line that the
+// reporter writes before a catalogue message.
+#pragma once
+
+#include <cstddef>
+
+namespace velk {
+
+// The most of the system's text that a system-text line carries.
+inline constexpr std::size_t kMaxSystemTextLength = 1023;
+
+// Writes "<tag>: <system text>\r\n" for `error` to `out` (at most
+// `capacity` bytes; the system text is cut at kMaxSystemTextLength
+// characters) and returns the length.
+std::size_t format_system_text_line(int error, char* out, std::size_t capacity);
+
+}  // namespace velk

@@ -1,0 +1,224 @@
+#include "runtime/traceback.h"
+
+#include <backtrace.h>
+#include <link.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <unwind.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "runtime/descriptor_headroom.h"
+#include "runtime/traceback_layout.h"
+
+namespace velk {
+namespace {
+
+// Only frames of the program's own routines show routine, line and source.
+// They are declared extern "C", so their names in the debug information are
+// exactly these.
+constexpr std::string_view kProgramRoutines[] = {"VELK", "RESULTS", "FAULT_DATAS",
+                                                 "ALLOCATED_AARRAY", "BOORE"};
+
+bool is_program_routine(std::string_view name) {
+  for (std::string_view routine : kProgramRoutines) {
+    if (name == routine) return true;
+  }
+  return false;
+}
+
+std::string_view file_name_of(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// ---- Walking the call chain ----
+
+struct Frame {
+  std::uintptr_t return_address;
+  std::uintptr_t call_address;  // an address inside the call in progress
+};
+
+struct Walk {
+  Frame frames[kMaxTracebackRows];
+  std::size_t count = 0;
+};
+
+_Unwind_Reason_Code take_frame(_Unwind_Context* context, void* data) {
+  Walk& walk = *static_cast<Walk*>(data);
+  int at_instruction = 0;
+  const std::uintptr_t address = _Unwind_GetIPInfo(context, &at_instruction);
+  if (address == 0) return _URC_END_OF_STACK;
+  // A return address points past its call, possibly into the next line or
+  // routine; one byte back is inside the call.  A signal frame holds the
+  // address of the interrupted instruction itself.
+  walk.frames[walk.count++] = {address, at_instruction != 0 ? address : address - 1};
+  return walk.count == kMaxTracebackRows ? _URC_END_OF_STACK : _URC_NO_REASON;
+}
+
+// ---- The module that holds an address ----
+
+struct ModuleQuery {
+  std::uintptr_t address = 0;
+  bool found = false;
+  std::uintptr_t load_bias = 0;
+  const char* path = nullptr;  // "" for the program itself
+};
+
+int match_module(dl_phdr_info* info, std::size_t, void* data) {
+  ModuleQuery& query = *static_cast<ModuleQuery*>(data);
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const auto& segment = info->dlpi_phdr[i];
+    if (segment.p_type != PT_LOAD) continue;
+    const std::uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+    if (query.address >= start && query.address - start < segment.p_memsz) {
+      query.found = true;
+      query.load_bias = info->dlpi_addr;
+      query.path = info->dlpi_name;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+// The loader knows the program only by an empty name.
+std::string_view program_file_name() {
+  static char path[4096];
+  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path);
+  if (length <= 0) return {};
+  return file_name_of(std::string_view(path, static_cast<std::size_t>(length)));
+}
+
+// ---- Routine, line and source from the program's debug information ----
+
+struct Location {
+  char routine[64] = {};
+  std::size_t routine_length = 0;
+  char source[256] = {};
+  std::size_t source_length = 0;
+  int line = 0;
+  bool out_of_memory = false;
+};
+
+void keep(std::string_view text, char* out, std::size_t capacity, std::size_t& length) {
+  length = text.copy(out, capacity);
+}
+
+// Called once for each inlined level, innermost first; the last call is the
+// frame's own routine, with the line of the call in progress in it.
+int take_location(void* data, std::uintptr_t, const char* filename, int line,
+                  const char* function) {
+  Location& location = *static_cast<Location*>(data);
+  keep(function != nullptr ? function : "", location.routine, sizeof location.routine,
+       location.routine_length);
+  keep(filename != nullptr ? file_name_of(filename) : "", location.source,
+       sizeof location.source, location.source_length);
+  location.line = line;
+  return 0;
+}
+
+// No debug information, or a part that cannot be read, leaves the routine
+// unknown; only a lack of memory takes the traceback away.
+void note_lookup_error(void* data, const char*, int error) {
+  if (error == ENOMEM) static_cast<Location*>(data)->out_of_memory = true;
+}
+
+void note_state_error(void* data, const char*, int error) {
+  if (error == ENOMEM) *static_cast<bool*>(data) = true;
+}
+
+// Created on the first lookup, never before: it costs memory and
+// descriptors.  Only the thread ending the process makes a traceback, so
+// one thread at a time uses it.
+backtrace_state* debug_information(bool& out_of_memory) {
+  static backtrace_state* state = nullptr;
+  if (state == nullptr) state = backtrace_create_state(nullptr, 0, note_state_error, &out_of_memory);
+  return state;
+}
+
+// The header and one row per frame; 0 when memory for reading the debug
+// information cannot be had.
+std::size_t write_rows(const Walk& walk, char* out, std::size_t capacity) {
+  bool out_of_memory = false;
+  backtrace_state* state = debug_information(out_of_memory);
+  if (out_of_memory) return 0;
+
+  std::size_t n = write_traceback_header(out, capacity);
+  for (std::size_t i = 0; i < walk.count; ++i) {
+    const Frame& frame = walk.frames[i];
+    ModuleQuery module;
+    module.address = frame.call_address;
+    dl_iterate_phdr(match_module, &module);
+
+    TracebackRow row;
+    row.module = !module.found                ? std::string_view()
+                 : module.path[0] == '\0'     ? program_file_name()
+                                              : file_name_of(module.path);
+    row.pc = static_cast<std::uint32_t>(frame.return_address - module.load_bias);
+
+    Location location;
+    if (state != nullptr) {
+      backtrace_pcinfo(state, frame.call_address, take_location, note_lookup_error, &location);
+      if (location.out_of_memory) return 0;
+    }
+    const std::string_view routine(location.routine, location.routine_length);
+    if (is_program_routine(routine)) {
+      row.routine = routine;
+      row.line = location.line;
+      row.source = std::string_view(location.source, location.source_length);
+    }
+    n += write_traceback_row(row, out + n, capacity - n);
+  }
+  return n;
+}
+
+// With every descriptor taken and no way to raise the limit, a child
+// process, which has the same code at the same addresses, closes its own
+// copies of the descriptors (the parent's files stay open) and reads the
+// debug information there.  The rows come back through shared memory.
+std::size_t write_rows_in_helper(const Walk& walk, char* out, std::size_t capacity) {
+  const std::size_t size = sizeof(std::size_t) + capacity;
+  void* memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) return 0;
+  auto* length = static_cast<std::size_t*>(memory);
+  char* text = static_cast<char*>(memory) + sizeof(std::size_t);
+  *length = 0;
+
+  const pid_t helper = ::fork();
+  if (helper == 0) {
+    ::close(STDIN_FILENO);
+    ::close(STDOUT_FILENO);
+    ::close_range(STDERR_FILENO + 1, ~0u, 0);
+    *length = write_rows(walk, text, capacity);
+    ::_exit(0);
+  }
+  std::size_t n = 0;
+  if (helper > 0) {
+    while (::waitpid(helper, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    n = std::min(*length, capacity);
+    std::memcpy(out, text, n);
+  }
+  ::munmap(memory, size);
+  return n;
+}
+
+}  // namespace
+
+std::size_t write_traceback(char* out, std::size_t capacity) {
+  Walk walk;
+  _Unwind_Backtrace(take_frame, &walk);
+  if (!make_descriptor_headroom()) {
+    const std::size_t n = write_rows_in_helper(walk, out, capacity);
+    if (n > 0) return n;
+  }
+  // Without a descriptor the routines stay unknown, but the rows are made.
+  return write_rows(walk, out, capacity);
+}
+
+}  // namespace velk

@@ -1,0 +1,95 @@
+"""The console dialogue: banner, menu, the choice and the final pause."""
+
+import os
+import sys
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import velk_expected as ex  # noqa: E402
+from velk_run import STDIN_DEVNULL, VelkTestCase, channel_message, main  # noqa: E402
+
+THREE_FAULTS = [ex.Fault(1, 7.0, 10.0), ex.Fault(2, 6.0, 0.0), ex.Fault(3, 8.0, 0.0)]
+
+END_OF_CONSOLE_INPUT = channel_message(24, "end-of-file during read", -4, "CONIN$")
+CONSOLE_SYNTAX_ERROR = channel_message(59, "list-directed I/O syntax error", -4, "CONIN$")
+
+
+class BannerAndMenu(VelkTestCase):
+    def test_banner_and_menu_then_end_of_input_at_the_choice(self):
+        literal = (b" " * 28 + b"VELK PROGRAM\r\n"
+                   + b" " * 23 + b"DESIGN BY: MORVATENBLIX\r\n"
+                   + b" \r\n"
+                   + b" \r\n"
+                   + b"    SELECT ONE OF THE BELOW ATTENUATION RELATIONSHIPS:\r\n"
+                   + b" \r\n"
+                   + b"    1 == BOORE\r\n"
+                   + b"    2 == ZARE(1999)\r\n"
+                   + b"  **********************\r\n")
+        self.assertEqual(ex.BANNER + ex.MENU, literal)
+
+        # A pipe whose writer has closed is a plain end of input: no
+        # system-text line before the message.
+        run = self.run_velk(files={ex.FAULT_FILE: ex.fault_file(THREE_FAULTS)}, stdin=b"")
+        self.assertEqual(run.stdout, literal)
+        self.assertSevere(run, 24, END_OF_CONSOLE_INPUT)
+        self.assertEqual(run.files[ex.RESULT_FILE], b"")
+
+
+class Answers(VelkTestCase):
+    def test_answers_that_lead_to_boore(self):
+        # (what is shown, faults, stdin, notices before the final menu)
+        cases = [
+            ("1", THREE_FAULTS, b"1\n\n", ()),
+            ("blanks around 1", THREE_FAULTS, b" 1 \n\n", ()),
+            ("1.9 truncates to 1", THREE_FAULTS, b"1.9\n\n", ()),
+            ("empty lines before 1", THREE_FAULTS, b"\n\n\n1\n\n", ()),
+            ("2, then 1", THREE_FAULTS, b"2\n1\n\n", (ex.ZARE_NOTICE,)),
+            ("7, then 1", THREE_FAULTS, b"7\n1\n\n", (ex.OFF_MENU_NOTICE,)),
+            ("2, 0, then 1", THREE_FAULTS, b"2\n0\n1\n\n", (ex.ZARE_NOTICE, ex.OFF_MENU_NOTICE)),
+            # A slash or a lone comma leaves IDX where the fault loading
+            # left it: 1 for an empty table, 4 for three faults.
+            ("slash, empty table", [], b"/\n\n", ()),
+            ("comma, empty table", [], b",\n\n", ()),
+            ("slash, three faults", THREE_FAULTS, b"/\n1\n\n", (ex.OFF_MENU_NOTICE,)),
+            ("comma, three faults", THREE_FAULTS, b",\n1\n\n", (ex.OFF_MENU_NOTICE,)),
+        ]
+        for label, faults, stdin, notices in cases:
+            with self.subTest(label):
+                run = self.run_velk(files={ex.FAULT_FILE: ex.fault_file(faults)}, stdin=stdin)
+                console, result = ex.choice_one_run(faults, notices)
+                self.assertEqual(run.stdout, console)
+                self.assertEqual(run.files[ex.RESULT_FILE], result)
+                self.assertCleanEnd(run)
+
+    def test_end_of_input_at_the_pause(self):
+        # Values after the choice go with the rest of its line; they do not
+        # satisfy the pause.
+        for label, stdin in [("nothing after the choice", b"1\n"),
+                             ("more values on the choice's line", b"1 2 3\n")]:
+            with self.subTest(label):
+                run = self.run_velk(files={ex.FAULT_FILE: ex.fault_file(THREE_FAULTS)}, stdin=stdin)
+                console, result = ex.choice_one_run(THREE_FAULTS)
+                self.assertEqual(run.stdout, console)
+                self.assertEqual(run.files[ex.RESULT_FILE], result)
+                self.assertSevere(run, 24, END_OF_CONSOLE_INPUT)
+
+    def test_answers_that_end_the_run_before_boore(self):
+        # (what is shown, stdin, console before the report, number, message line)
+        cases = [
+            ("abc", b"abc\n", ex.BANNER + ex.MENU, 59, CONSOLE_SYNTAX_ERROR),
+            ("standard input is /dev/null", STDIN_DEVNULL, ex.BANNER + ex.MENU, 24, END_OF_CONSOLE_INPUT),
+            ("end of input when the choice is asked again", b"2\n",
+             ex.BANNER + ex.MENU + ex.ZARE_NOTICE + ex.MENU, 24, END_OF_CONSOLE_INPUT),
+            ("only empty lines", b"\n\n", ex.BANNER + ex.MENU, 24, END_OF_CONSOLE_INPUT),
+        ]
+        for label, stdin, console, number, message in cases:
+            with self.subTest(label):
+                run = self.run_velk(files={ex.FAULT_FILE: ex.fault_file(THREE_FAULTS)}, stdin=stdin)
+                self.assertEqual(run.stdout, console)
+                self.assertEqual(run.files[ex.RESULT_FILE], b"")
+                self.assertSevere(run, number, message)
+
+
+if __name__ == "__main__":
+    main()

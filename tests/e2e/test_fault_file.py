@@ -1,0 +1,99 @@
+"""The fault source file: count, skipped records, rows, and its failures."""
+
+import os
+import resource
+import sys
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import velk_expected as ex  # noqa: E402
+from velk_run import VelkTestCase, channel_message, main, path_in  # noqa: E402
+
+HEAD = b"FAULT TABLE\nID  A  B  AUX  C  MAG  E  DIST\n--\n"
+
+FIVE_FAULTS = [ex.Fault(1, 7.0, 10.0), ex.Fault(2, 6.0, 0.0), ex.Fault(3, 8.0, 0.0),
+               ex.Fault(4, 5.5, 20.0), ex.Fault(5, 6.5, 30.0)]
+
+
+def row(fault_id, magnitude, distance):
+    return ex.fault_row(ex.Fault(fault_id, magnitude, distance)).encode("ascii")
+
+
+class TablesThatLoad(VelkTestCase):
+    def test_fault_tables(self):
+        # (what is shown, file content, faults that BOORE then reports)
+        cases = [
+            ("count 0", b"0\n" + HEAD, []),
+            ("negative count: rows after it are not read", b"-2\n" + HEAD + row(1, 7.0, 10.0), []),
+            ("count T reads as -1", b"T\n" + HEAD, []),
+            ("count 3.0 reads as 3", ex.fault_file(FIVE_FAULTS[:3], count="3.0"), FIVE_FAULTS[:3]),
+            ("count 3 with five rows", ex.fault_file(FIVE_FAULTS, count=3), FIVE_FAULTS[:3]),
+            ("the rest of the count's record is ignored", b"2 7 7 7\n" + HEAD + row(1, 7.0, 10.0)
+             + row(2, 6.0, 0.0), FIVE_FAULTS[:2]),
+            ("a ninth value is ignored",
+             b"2\n" + HEAD + b"7 11.5 12.5 0.3 13.5 7.0 14.5 10.0 99.0\n" + row(8, 8.0, 0.0),
+             [ex.Fault(7, 7.0, 10.0), ex.Fault(8, 8.0, 0.0)]),
+            # The missing eighth value is the first of the next record, and
+            # the rest of that record goes with it.
+            ("a seven-value row takes its distance from the next record",
+             b"2\n" + HEAD + b"1 11.5 12.5 0.3 13.5 7.0 14.5\n10.0 5 5 5 5 5 5 5\n" + row(2, 6.0, 0.0),
+             [ex.Fault(1, 7.0, 10.0), ex.Fault(2, 6.0, 0.0)]),
+            ("blank lines before the count", b"\n  \n2\n" + HEAD + row(1, 7.0, 10.0) + row(2, 6.0, 0.0),
+             FIVE_FAULTS[:2]),
+            ("the three skipped records may be empty", b"2\n\n\n\n" + row(1, 7.0, 10.0) + row(2, 6.0, 0.0),
+             FIVE_FAULTS[:2]),
+            ("CR LF line ends", ex.fault_file(FIVE_FAULTS).replace(b"\n", b"\r\n"), FIVE_FAULTS),
+            # Fields after a slash keep the zeros the table was created with.
+            ("a slash inside a row",
+             b"3\n" + HEAD + b"5 11.5 12.5 0.3 13.5 8.0 / 99 99\n6 11.5 /\n" + row(7, 7.0, 10.0),
+             [ex.Fault(5, 8.0, 0.0), ex.Fault(6, 0.0, 0.0), ex.Fault(7, 7.0, 10.0)]),
+        ]
+        for label, content, faults in cases:
+            with self.subTest(label):
+                run = self.run_velk(files={ex.FAULT_FILE: content}, stdin=b"1\n\n")
+                console, result = ex.choice_one_run(faults)
+                self.assertEqual(run.stdout, console)
+                self.assertEqual(run.files[ex.RESULT_FILE], result)
+                self.assertEqual(run.files[ex.FAULT_FILE], content)
+                self.assertCleanEnd(run)
+
+
+class TablesThatFail(VelkTestCase):
+    def test_no_fault_file(self):
+        run = self.run_velk(stdin=b"1\n\n")
+        self.assertEqual(run.stdout, b"")
+        self.assertEqual(run.files, {ex.FAULT_FILE: b"", ex.RESULT_FILE: b""})
+        self.assertSevere(run, 24, channel_message(24, "end-of-file during read", 1,
+                                                   path_in(run, ex.FAULT_FILE)))
+
+    def test_files_that_end_the_run(self):
+        # (what is shown, file content, number, template)
+        cases = [
+            ("count 3 with two rows", ex.fault_file(FIVE_FAULTS[:2], count=3), 24, "end-of-file during read"),
+            ("count 0 with only two records after it", b"0\nA\nB\n", 24, "end-of-file during read"),
+            ("a word in a number column", b"1\n" + HEAD + b"1 11.5 x 0.3 13.5 7.0 14.5 10.0\n", 59,
+             "list-directed I/O syntax error"),
+            ("a count beyond the 32-bit range", b"2147483648\n" + HEAD, 64, "input conversion error"),
+        ]
+        for label, content, number, template in cases:
+            with self.subTest(label):
+                run = self.run_velk(files={ex.FAULT_FILE: content}, stdin=b"1\n\n")
+                self.assertEqual(run.stdout, b"")
+                self.assertEqual(run.files, {ex.FAULT_FILE: content, ex.RESULT_FILE: b""})
+                self.assertSevere(run, number, channel_message(number, template, 1,
+                                                               path_in(run, ex.FAULT_FILE)))
+
+    def test_too_many_open_files(self):
+        # Descriptors 0 to 2 are the console, the result file takes 3, and
+        # the fault file finds no descriptor left.
+        content = ex.fault_file(FIVE_FAULTS)
+        run = self.run_velk(files={ex.FAULT_FILE: content}, stdin=b"1\n\n",
+                            limits=[(resource.RLIMIT_NOFILE, 4)])
+        self.assertEqual(run.stdout, b"")
+        self.assertEqual(run.files, {ex.FAULT_FILE: content, ex.RESULT_FILE: b""})
+        self.assertSevere(run, 30, channel_message(30, "open failure", 1, path_in(run, ex.FAULT_FILE)))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,146 @@
+"""Runs the built velk binary in a fresh directory and collects what it left.
+
+Each test module takes the path of the binary as its first argument:
+    python3 test_dialogue.py build/release/velk
+"""
+
+import collections
+import os
+import resource
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+# Standard input modes other than bytes fed through a pipe.
+STDIN_CLOSED = "closed"
+STDIN_DEVNULL = "devnull"
+
+UNPRIVILEGED = ("setpriv", "--reuid=65534", "--regid=65534", "--clear-groups")
+
+TRACEBACK_HEADER = b"Image              PC        Routine            Line        Source             \n"
+
+Run = collections.namedtuple("Run", "stdout stderr status files directory")
+
+
+def run_velk(velk, files=None, stdin=b"", stdout_path=None, limits=(), unprivileged=False,
+             file_modes=None, directory_mode=None, timeout=30):
+    """Runs velk once in a new temporary directory.
+
+    files: name -> bytes written into the directory before the run.
+    stdin: bytes (fed through a pipe whose writing end is then closed),
+        STDIN_CLOSED (descriptor 0 closed) or STDIN_DEVNULL.
+    stdout_path: a path to open as standard output instead of capturing it
+        (stdout is then b"").
+    limits: (resource, soft_and_hard_limit) pairs set in the child.
+    unprivileged: run as user and group 65534; the directory is made
+        writable for everyone unless directory_mode says otherwise.
+    file_modes: name -> mode applied after the files are written.
+    Returns a Run with stdout and stderr bytes, the exit status, the regular
+    files left in the directory (name -> bytes) and the directory's real path.
+    """
+    directory = os.path.realpath(tempfile.mkdtemp(prefix="velk-e2e-"))
+    try:
+        for name, data in (files or {}).items():
+            with open(os.path.join(directory, name), "wb") as out:
+                out.write(data)
+        for name, mode in (file_modes or {}).items():
+            os.chmod(os.path.join(directory, name), mode)
+        if directory_mode is not None:
+            os.chmod(directory, directory_mode)
+        elif unprivileged:
+            os.chmod(directory, 0o777)
+
+        command = [os.path.realpath(velk)]
+        if unprivileged:
+            command = list(UNPRIVILEGED) + command
+
+        def prepare_child():
+            for which, value in limits:
+                resource.setrlimit(which, (value, value))
+            if stdin == STDIN_CLOSED:
+                os.close(0)
+
+        if stdin == STDIN_CLOSED:
+            stdin_arg = None  # inherited, then closed in the child
+        elif stdin == STDIN_DEVNULL:
+            stdin_arg = subprocess.DEVNULL
+        else:
+            stdin_arg = subprocess.PIPE
+        stdout_file = open(stdout_path, "wb") if stdout_path else None
+        try:
+            process = subprocess.Popen(command, cwd=directory, stdin=stdin_arg,
+                                       stdout=stdout_file or subprocess.PIPE,
+                                       stderr=subprocess.PIPE, preexec_fn=prepare_child)
+            try:
+                out, err = process.communicate(
+                    input=stdin if isinstance(stdin, bytes) else None, timeout=timeout)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.communicate()
+                raise
+        finally:
+            if stdout_file:
+                stdout_file.close()
+
+        os.chmod(directory, 0o700)
+        left = {}
+        for name in sorted(os.listdir(directory)):
+            path = os.path.join(directory, name)
+            if os.path.isfile(path) and not os.path.islink(path):
+                with open(path, "rb") as source:
+                    left[name] = source.read()
+        return Run(out or b"", err, process.returncode, left, directory)
+    finally:
+        shutil.rmtree(directory, ignore_errors=True)
+
+
+def severe_line(number, text):
+    """The message line of a severe condition."""
+    return b"velk: severe (%d): %s\r\n" % (number, text.encode("ascii"))
+
+
+def channel_message(number, template, unit, name):
+    """A severe message line whose template names a channel."""
+    return severe_line(number, "%s, unit %d, file %s" % (template, unit, name))
+
+
+def system_text_line(text):
+    return b"velk: " + text.encode("ascii") + b"\r\n"
+
+
+def path_in(run, name):
+    """The full path that messages show for `name` in the run's directory."""
+    return os.path.join(run.directory, name)
+
+
+class VelkTestCase(unittest.TestCase):
+    """Base class: knows the binary and compares runs byte for byte."""
+
+    velk = None
+    maxDiff = None
+
+    def run_velk(self, **options):
+        return run_velk(self.velk, **options)
+
+    def assertCleanEnd(self, run):
+        self.assertEqual(run.stderr, b"")
+        self.assertEqual(run.status, 0)
+
+    def assertSevere(self, run, number, message_line, system_text=None):
+        """The report is the message line (after the system-text line, when
+        given), then the traceback's header row; the exit status is the low
+        8 bits of the condition code, that is, the message number."""
+        head = (system_text_line(system_text) if system_text else b"") + message_line
+        self.assertEqual(run.stderr[:len(head) + len(TRACEBACK_HEADER)], head + TRACEBACK_HEADER)
+        self.assertEqual(run.status, number)
+
+
+def main():
+    """Takes the binary's path from argv[1] and runs the module's tests."""
+    if len(sys.argv) < 2:
+        sys.exit("usage: %s PATH_TO_VELK [unittest options]" % sys.argv[0])
+    VelkTestCase.velk = sys.argv.pop(1)
+    unittest.main()
+

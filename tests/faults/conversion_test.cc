@@ -1,0 +1,129 @@
+// Conversion of values to 32-bit integer and 32-bit float targets.  Expected
+// floats are written as hex-float literals and compared bit for bit.
+#include <string>
+
+#include "tests/faults/read_fixture.h"
+
+namespace velk::test {
+namespace {
+
+struct ConversionCase {
+  std::string token;
+  double expected;
+};
+
+using ConversionTest = FreeReadTest;
+
+void expect_conversions(char kind, const std::vector<ConversionCase>& cases) {
+  for (const ConversionCase& c : cases) {
+    SCOPED_TRACE("token \"" + c.token.substr(0, 60) + "\" into " + kind);
+    reset_channels_for_testing();
+    feed(c.token + "\n");
+    Targets targets(std::string(1, kind));
+    EXPECT_NO_THROW(targets.read());
+    targets.expect({c.expected});
+  }
+}
+
+void expect_conversion_failures(char kind, const std::vector<std::string>& tokens) {
+  for (const std::string& token : tokens) {
+    SCOPED_TRACE("token \"" + token + "\" into " + kind);
+    reset_channels_for_testing();
+    feed(token + "\n");
+    Targets targets(std::string(1, kind));
+    expect_failure(64, [&] { targets.read(); });
+  }
+}
+
+TEST_F(ConversionTest, IntegerTargets) {
+  expect_conversions('i', {
+      // Integer form: exact, with an optional sign in front.
+      {"0", 0},
+      {"+5", 5},
+      {"-0", 0},
+      {"007", 7},
+      {"2147483647", 2147483647},
+      {"-2147483648", -2147483648.0},
+      {"000000000000000000000000000012", 12},
+      // Real form: nearest double, truncated, low 32 bits kept.
+      {"3.7", 3},
+      {"-3.7", -3},
+      {"1e2", 100},
+      {"1E", 1},
+      {"12.5D1", 125},
+      {"2.5q1", 25},
+      {"1E00005", 100000},
+      {"1.5-3", 0},
+      {"5.", 5},
+      {"3e9", -1294967296},
+      {"4294967296.0", 0},
+      {"9.2E18", -1650982912},
+      {"-9.223372036854775808E18", 0},
+      {"1E19", 0},
+      {"-1E19", 0},
+      {"1E-50", 0},
+      // Rounded once to a double, then truncated: this is just below 1.
+      {"0.99999999999999999", 1},
+      {"0.9999999999999999", 0},
+      // Truth values.
+      {"T", -1},
+      {".t", -1},
+      {"F", 0},
+      {".FALSE.", 0},
+  });
+}
+
+TEST_F(ConversionTest, IntegerTargetFailures) {
+  expect_conversion_failures('i', {"2147483648", "-2147483649", "99999999999999999999", "1-2",
+                                   "1+2", "1E400", "-1E400", "1E5.5", "1-2-3", ".-5"});
+}
+
+TEST_F(ConversionTest, RealTargets) {
+  expect_conversions('r', {
+      {"5", 0x1.4p+2},
+      {".5", 0x1p-1},
+      {"2.5D1", 0x1.9p+4},
+      {"F", 0.0},
+      {"T", -1.0},
+      {"-0", -0.0},
+      {"0.1", 0x1.99999ap-4},
+      {"6.8", 0x1.b33334p+2},
+      {"1.5-3", 0x1.89374cp-10},
+      {"-2.5d-3", -0x1.47ae14p-9},
+      {"1+2", 0x1.9p+6},
+      {"1E", 0x1p+0},
+      {"1E00005", 0x1.86ap+16},
+      {"16777217", 0x1p+24},
+      {"16777219", 0x1.000004p+24},
+      {"3.4028235E38", 0x1.fffffep+127},
+      {"-3.4028235E38", -0x1.fffffep+127},
+      {"3.40282356779733661637539395458142568447E38", 0x1.fffffep+127},
+      {"1.17549435E-38", 0x1p-126},
+      {"1E-40", 0x1.16c2p-133},
+      {"1E-45", 0x1p-149},
+      // 2^-150 exactly ties to the even zero; a hair above it rounds up.
+      {"7.006492321624085354618647916449580656401309709382578858785341419448955413429303E-46",
+       0.0},
+      {"7.0064923216240853546186479164495806564013097093825788587853414194489554134293031E-46",
+       0x1p-149},
+      {"1E-50", 0.0},
+      {"-1E-50", -0.0},
+      {"1E-99999999999999999999", 0.0},
+      {"0E999999999999", 0.0},
+      // Rounded once, straight to float: via double this would tie and round
+      // to 1.0.
+      {"1.0000000596046447753906250000001", 0x1.000002p+0},
+      {"1.000000059604644775390625", 0x1p+0},
+      {"1.000000059604644775390625" + std::string(5000, '0') + "1", 0x1.000002p+0},
+      {"0." + std::string(1000000, '0') + "15E1000001", 0x1.8p+0},
+  });
+}
+
+TEST_F(ConversionTest, RealTargetFailures) {
+  expect_conversion_failures('r', {"1E39", "-1E39", "3.40282356779733661637539395458142568448E38",
+                                   "1E99999999999999", "1" + std::string(400, '0'), "1E5.5",
+                                   "1-2-3", "1E5-3", "1E+.5", ".-5"});
+}
+
+}  // namespace
+}  // namespace velk::test

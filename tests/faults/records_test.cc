@@ -1,0 +1,134 @@
+// Records: where they end, what a read takes of them, and how the channel's
+// source ends or fails.
+#include <fcntl.h>
+
+#include <cerrno>
+#include <string>
+
+#include "tests/faults/read_fixture.h"
+
+namespace velk::test {
+namespace {
+
+using RecordsTest = FreeReadTest;
+
+// Runs one read per entry of `kinds` on the same channel and checks the
+// targets of each.
+struct ReadStep {
+  const char* kinds;
+  std::vector<double> expected;
+};
+
+void expect_reads(const std::string& records, const std::vector<ReadStep>& steps,
+                  unsigned final_message = 24) {
+  SCOPED_TRACE("records \"" + records.substr(0, 40) + "\"");
+  reset_channels_for_testing();
+  feed(records);
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE("read " + std::to_string(i + 1));
+    Targets targets(steps[i].kinds);
+    EXPECT_NO_THROW(targets.read());
+    targets.expect(steps[i].expected);
+  }
+  SCOPED_TRACE("read after the last");
+  expect_failure(final_message, [] { Targets("i").read(); });
+}
+
+TEST_F(RecordsTest, EachReadStartsAtTheNextRecord) {
+  // The rest of the record is discarded, with values after the last target
+  // and a repeat count that is still pending.
+  expect_reads("1 2 3\n4\n", {{"i", {1}}, {"i", {4}}});
+  expect_reads("1 2 3 4 5 6 7 8 9\n10\n", {{"iiiiiiii", {1, 2, 3, 4, 5, 6, 7, 8}}, {"i", {10}}});
+  expect_reads("3*7\n5\n", {{"ii", {7, 7}}, {"i", {5}}});
+  // A read with no targets consumes exactly one record, whatever it holds.
+  expect_reads("abc ) ( '\n5\n", {{"", {}}, {"i", {5}}});
+  expect_reads("\n5\n", {{"", {}}, {"i", {5}}});
+  // A read with targets passes over empty records; a count on the second
+  // line is followed by the three lines after it.
+  expect_reads("\n2\nA\nB\nC\n7\n", {{"i", {2}}, {"", {}}, {"", {}}, {"", {}}, {"i", {7}}});
+}
+
+TEST_F(RecordsTest, LineEnds) {
+  // One carriage return before the line feed is dropped; a last line
+  // without a line feed is a record.
+  expect_reads("1\r\n2\n3", {{"i", {1}}, {"i", {2}}, {"i", {3}}});
+  // Carriage returns alone do not end records: this file is one record.
+  expect_reads("1\r2\r3\r", {{"", {}}});
+  reset_channels_for_testing();
+  feed("1\r2\r3\r");
+  expect_failure(59, [] { Targets("i").read(); });
+  // A Ctrl-Z record is the end of input, but Ctrl-Z inside a record is data.
+  expect_reads("4\n\x1a\r\n5\n", {{"i", {4}}});
+  expect_reads("\x1a\x1a\n\x1a \n6\n", {{"", {}}, {"", {}}, {"i", {6}}});
+}
+
+TEST_F(RecordsTest, LongRecords) {
+  const std::string blanks(1 << 20, ' ');
+  expect_reads(blanks + "7" + blanks + "8\n" + blanks + "\n9", {{"ii", {7, 8}}, {"", {}}, {"i", {9}}});
+  expect_reads(std::string(3 << 20, 'x') + "\n1\n", {{"", {}}, {"i", {1}}});
+}
+
+TEST_F(RecordsTest, AFailingSystemReadIsMessage39WithTheSystemError) {
+  const int directory = ::open("/", O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(directory, 0);
+  connect_channel(kFaultFileChannel, kChannelName, directory);
+  const ObservedFailure failure = failure_of([] { Targets("i").read(); });
+  EXPECT_EQ(failure.code, 0xC0000027u);
+  EXPECT_EQ(failure.channel, kFaultFileChannel);
+  EXPECT_EQ(failure.saved_error, EISDIR);
+  EXPECT_EQ(find_channel(kFaultFileChannel)->saved_error, 0) << "the reporter clears it";
+}
+
+// The console channel reads standard input, here a pipe put in its place.
+class ConsoleInputTest : public FreeReadTest {
+ protected:
+  void SetUp() override {
+    FreeReadTest::SetUp();
+    saved_stdin_ = ::dup(STDIN_FILENO);
+    ASSERT_GE(saved_stdin_, 0);
+  }
+  void TearDown() override {
+    ::dup2(saved_stdin_, STDIN_FILENO);
+    ::close(saved_stdin_);
+    FreeReadTest::TearDown();
+  }
+  // Standard input becomes a pipe holding `text` whose writer has closed.
+  static void type(std::string_view text) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(::write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(ends[1]);
+    ::dup2(ends[0], STDIN_FILENO);
+    ::close(ends[0]);
+  }
+
+ private:
+  int saved_stdin_ = -1;
+};
+
+TEST_F(ConsoleInputTest, ReadsLinesAndEndsWithMessage24ForCONIN) {
+  type("\n  \n1\n/\n");
+  std::int32_t choice = 0;
+  FREE_READ(kConsoleInputChannel, {choice});
+  EXPECT_EQ(choice, 1);
+  FREE_READ(kConsoleInputChannel, {choice});
+  EXPECT_EQ(choice, 1) << "a slash leaves the target unchanged";
+
+  const ObservedFailure failure = failure_of([] { FREE_READ(kConsoleInputChannel, {}); });
+  EXPECT_EQ(failure.code, 0xC0000018u);
+  EXPECT_EQ(failure.channel, kConsoleInputChannel);
+  EXPECT_EQ(failure.channel_name, "CONIN$");
+  EXPECT_EQ(failure.saved_error, 0) << "a closed pipe is a plain end of input";
+}
+
+TEST_F(ConsoleInputTest, SyntaxErrorNamesTheConsole) {
+  type("abc\n");
+  std::int32_t choice = 0;
+  const ObservedFailure failure = failure_of([&] { FREE_READ(kConsoleInputChannel, {choice}); });
+  EXPECT_EQ(failure.code, 0xC000003Bu);
+  EXPECT_EQ(failure.channel, kConsoleInputChannel);
+  EXPECT_EQ(failure.channel_name, "CONIN$");
+}
+
+}  // namespace
+}  // namespace velk::test

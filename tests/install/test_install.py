@@ -1,0 +1,76 @@
+"""The installed program: `cmake --install` into a temporary prefix, a run of
+the installed binary on the installed example, the manual page, and the
+Debian package's contents."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+BUILD_DIR = None
+
+
+def run(*command, **kwargs):
+    return subprocess.run(command, check=True, capture_output=True, **kwargs)
+
+
+class Installed(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp(prefix="velk-install-")
+        cls.prefix = os.path.join(cls.tmp, "prefix")
+        run("cmake", "--install", BUILD_DIR, "--prefix", cls.prefix)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp)
+
+    def test_layout(self):
+        for path in ("bin/velk", "share/man/man1/velk.1",
+                     "share/doc/velk/1Fault_Source_Data.txt", "share/doc/velk/README.md"):
+            with self.subTest(path=path):
+                self.assertTrue(os.path.isfile(os.path.join(self.prefix, path)))
+        self.assertTrue(os.access(os.path.join(self.prefix, "bin/velk"), os.X_OK))
+
+    def test_installed_binary_runs_on_installed_example(self):
+        work = tempfile.mkdtemp(dir=self.tmp)
+        shutil.copy(os.path.join(self.prefix, "share/doc/velk/1Fault_Source_Data.txt"), work)
+        result = subprocess.run([os.path.join(self.prefix, "bin/velk")], input=b"1\n\n",
+                                cwd=work, capture_output=True, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, b"")
+        with open(os.path.join(work, "VELK_RESULT.txt"), "rb") as f:
+            report = f.read()
+        self.assertTrue(report.startswith(b" 1)  BOORE :\r\n"))
+        self.assertEqual(report.count(b" Fault"), 12)
+
+    def test_manual_page_has_no_warnings(self):
+        page = os.path.join(self.prefix, "share/man/man1/velk.1")
+        result = subprocess.run(["groff", "-man", "-ww", "-z", page], capture_output=True)
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.stderr, b"")
+
+
+class Package(unittest.TestCase):
+    def test_debian_package_contents_and_metadata(self):
+        with tempfile.TemporaryDirectory(prefix="velk-package-") as out:
+            run("cpack", "--config", os.path.join(BUILD_DIR, "CPackConfig.cmake"), "-B", out)
+            debs = [name for name in os.listdir(out) if name.endswith(".deb")]
+            self.assertEqual(len(debs), 1, os.listdir(out))
+            deb = os.path.join(out, debs[0])
+            contents = run("dpkg-deb", "--contents", deb).stdout.decode()
+            for path in ("./usr/bin/velk", "./usr/share/man/man1/velk.1",
+                         "./usr/share/doc/velk/1Fault_Source_Data.txt"):
+                with self.subTest(path=path):
+                    self.assertIn(path, contents)
+            fields = run("dpkg-deb", "--field", deb, "Package", "Version", "Section").stdout.decode()
+            self.assertIn("Package: velk", fields)
+            self.assertIn("Version: 1.0.0", fields)
+            self.assertIn("Section: science", fields)
+
+
+if __name__ == "__main__":
+    BUILD_DIR = sys.argv.pop(1)
+    unittest.main()

@@ -1,0 +1,95 @@
+#include "report/record_output.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "runtime/channel.h"
+#include "runtime/report_condition.h"
+
+namespace velk {
+namespace {
+
+[[noreturn]] void throw_failure(const ObservedFailure& failure) { throw failure; }
+
+class RecordOutput : public testing::Test {
+ protected:
+  void SetUp() override {
+    reset_channels_for_testing();
+    set_failure_observer(throw_failure);
+    fd_ = ::memfd_create("records", 0);
+    ASSERT_GE(fd_, 0);
+    connect_channel(kResultFileChannel, "/work/VELK_RESULT.txt", fd_);
+  }
+  void TearDown() override {
+    reset_channels_for_testing();
+    set_failure_observer(nullptr);
+  }
+
+  // Everything the channel's file holds right now.
+  std::string written() const {
+    std::string bytes(static_cast<std::size_t>(::lseek(fd_, 0, SEEK_END)), '\0');
+    EXPECT_EQ(::pread(fd_, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+    return bytes;
+  }
+
+  int fd_ = -1;
+};
+
+TEST_F(RecordOutput, LaidOutRecordIsItsFieldsSideBySide) {
+  LAID_OUT_WRITE(kResultFileChannel, {TEXT(6), INT(3), BLANKS(15), FIXED(5, 3), TEXT(3)},
+                 {"Fault", 7, 0.227349f, "g"});
+  EXPECT_EQ(written(), " Fault  7               0.227  g\r\n");
+}
+
+TEST_F(RecordOutput, WidthNeverChangesWithTheValues) {
+  LAID_OUT_WRITE(kResultFileChannel, {TEXT(6), INT(3), BLANKS(15), FIXED(5, 3), TEXT(3)},
+                 {"Fault", 12345, 21.48f, "g"});
+  EXPECT_EQ(written(), " Fault***               *****  g\r\n");
+}
+
+TEST_F(RecordOutput, FreeFormatRecordsStartWithOneBlank) {
+  FREE_WRITE(kResultFileChannel, "1)  BOORE :");
+  FREE_WRITE(kResultFileChannel);
+  FREE_WRITE(kResultFileChannel, "   1 == BOORE ");
+  EXPECT_EQ(written(), " 1)  BOORE :\r\n \r\n    1 == BOORE \r\n");
+}
+
+TEST_F(RecordOutput, EachRecordIsOutWhenTheWriteReturns) {
+  FREE_WRITE(kResultFileChannel, "first");
+  EXPECT_EQ(written(), " first\r\n");
+  LAID_OUT_WRITE(kResultFileChannel, {TEXT(6)}, {"BOORE:"});
+  EXPECT_EQ(written(), " first\r\nBOORE:\r\n");
+}
+
+TEST(RecordOutputFailure, RefusedWriteIsMessage38WithTheSystemError) {
+  reset_channels_for_testing();
+  set_failure_observer(throw_failure);
+  const int fd = ::open("/dev/full", O_WRONLY);
+  ASSERT_GE(fd, 0);
+  connect_channel(kResultFileChannel, "/work/VELK_RESULT.txt", fd);
+  try {
+    FREE_WRITE(kResultFileChannel, "lost");
+    ADD_FAILURE() << "the write did not fail";
+  } catch (const ObservedFailure& failure) {
+    EXPECT_EQ(failure.code, severe(Message::write_error));
+    EXPECT_EQ(failure.channel, kResultFileChannel);
+    EXPECT_EQ(failure.channel_name, "/work/VELK_RESULT.txt");
+    EXPECT_EQ(failure.saved_error, ENOSPC);
+  }
+  // The channel stays open for the end-of-run closing, and is not busy.
+  Channel* channel = find_channel(kResultFileChannel);
+  ASSERT_NE(channel, nullptr);
+  EXPECT_TRUE(channel->busy.try_lock());
+  channel->busy.unlock();
+  reset_channels_for_testing();
+  set_failure_observer(nullptr);
+}
+
+}  // namespace
+}  // namespace velk

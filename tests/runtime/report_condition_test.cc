@@ -1,0 +1,147 @@
+#include "runtime/report_condition.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "runtime/channel.h"
+#include "tests/runtime/child_process.h"
+
+namespace velk {
+namespace {
+
+using testing_support::exited_with;
+using testing_support::run_in_child;
+
+constexpr const char* kTracebackHeader =
+    "Image              PC        Routine            Line        Source             \n";
+
+[[noreturn]] void throw_failure(const ObservedFailure& failure) { throw failure; }
+
+// A descriptor number that is not open, so closing it fails.
+constexpr int kNotOpen = 999;
+
+TEST(ReportCondition, ErrorSeverityWritesTheLineAndReturns) {
+  testing::internal::CaptureStderr();
+  REPORT_CONDITION(make_code(Severity::error, Message::console_event_abort), {"control-BREAK"});
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "velk: error (200): program aborting due to control-BREAK event\r\n");
+}
+
+TEST(SevereEnd, MessageLineThenTracebackAndTheCodesLow8BitsAsStatus) {
+  const auto run = run_in_child([] {
+    reset_channels_for_testing();
+    report_severe(Message::no_virtual_memory);
+  });
+  EXPECT_TRUE(exited_with(run, 41)) << run.status;
+  const std::string head = std::string("velk: severe (41): insufficient virtual memory\r\n") + kTracebackHeader;
+  EXPECT_EQ(run.error_output.substr(0, head.size()), head);
+  EXPECT_GT(run.error_output.size(), head.size()) << "no frame rows";
+}
+
+// The closing runs after the report is out; a close that fails there is
+// reported in turn (by the thread already ending the run) and ends the
+// process with its own code.
+TEST(SevereEnd, ChannelsAreClosedAfterTheReport) {
+  const auto run = run_in_child([] {
+    reset_channels_for_testing();
+    connect_channel(7, "/run/w/lost.txt", kNotOpen);
+    report_severe(Message::no_virtual_memory);
+  });
+  EXPECT_TRUE(exited_with(run, 28)) << run.status;
+  const std::string first = "velk: severe (41): insufficient virtual memory\r\n";
+  const std::string second = "velk: severe (28): CLOSE error, unit 7, file /run/w/lost.txt\r\n";
+  ASSERT_EQ(run.error_output.substr(0, first.size()), first);
+  const std::size_t at = run.error_output.find(second);
+  ASSERT_NE(at, std::string::npos) << run.error_output;
+  EXPECT_EQ(run.error_output.substr(at + second.size(), std::char_traits<char>::length(kTracebackHeader)),
+            kTracebackHeader);
+}
+
+TEST(SevereEnd, SavedSystemErrorComesFirstOnALineOfItsOwn) {
+  const auto run = run_in_child([] {
+    reset_channels_for_testing();
+    Channel& channel = connect_channel(kResultFileChannel, "/run/w/VELK_RESULT.txt", ::dup(2));
+    ChannelStatement statement(channel);
+    channel.saved_error = EACCES;
+    REPORT_CHANNEL_FAILURE(severe(Message::write_error), statement, Disposal::keep_open);
+  });
+  EXPECT_TRUE(exited_with(run, 38)) << run.status;
+  const std::string head = std::string("velk: Permission denied\r\n") +
+                           "velk: severe (38): error during write, unit 99, file /run/w/VELK_RESULT.txt\r\n" +
+                           kTracebackHeader;
+  EXPECT_EQ(run.error_output.substr(0, head.size()), head);
+}
+
+TEST(SevereEnd, WithoutSavedErrorThereIsNoSystemTextLine) {
+  const auto run = run_in_child([] {
+    reset_channels_for_testing();
+    ChannelStatement statement(console_input());
+    REPORT_CHANNEL_FAILURE(severe(Message::end_of_file), statement, Disposal::keep_open);
+  });
+  EXPECT_TRUE(exited_with(run, 24)) << run.status;
+  const std::string head =
+      std::string("velk: severe (24): end-of-file during read, unit -4, file CONIN$\r\n") + kTracebackHeader;
+  EXPECT_EQ(run.error_output.substr(0, head.size()), head);
+}
+
+// When another thread already ends the run (a console event), a failure on
+// this thread writes nothing and waits for that end.
+TEST(SevereEnd, FailureWhileAnotherThreadEndsTheRunStaysQuiet) {
+  const auto run = run_in_child([] {
+    std::atomic<bool> claimed{false};
+    std::thread ender([&claimed] {
+      if (!claim_process_end()) ::_exit(90);
+      claimed.store(true);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      ::_exit(2);
+    });
+    while (!claimed.load()) std::this_thread::yield();
+    report_severe(Message::end_of_file, {-4, "CONIN$"});
+  });
+  EXPECT_TRUE(exited_with(run, 2)) << run.status;
+  EXPECT_EQ(run.error_output, "");
+}
+
+// What a failing statement leaves of its channel and of its saved error.
+TEST(ReportChannelFailure, DisposesOfTheChannelAndClearsTheSavedError) {
+  set_failure_observer(throw_failure);
+  struct Case {
+    Disposal disposal;
+    bool still_open;
+  };
+  for (const Case c : {Case{Disposal::keep_open, true}, Case{Disposal::discard, false}}) {
+    SCOPED_TRACE(c.still_open ? "keep_open" : "discard");
+    reset_channels_for_testing();
+    Channel& channel = connect_channel(kFaultFileChannel, "/run/w/1Fault_Source_Data.txt", kNotOpen);
+    try {
+      ChannelStatement statement(channel);
+      channel.saved_error = EIO;
+      REPORT_CHANNEL_FAILURE(severe(Message::read_error), statement, c.disposal);
+    } catch (const ObservedFailure& failure) {
+      EXPECT_EQ(failure.code, severe(Message::read_error));
+      EXPECT_TRUE(failure.names_channel);
+      EXPECT_EQ(failure.channel, kFaultFileChannel);
+      EXPECT_EQ(failure.channel_name, "/run/w/1Fault_Source_Data.txt");
+      EXPECT_EQ(failure.saved_error, EIO);
+    }
+    EXPECT_EQ(channel.saved_error, 0);
+    EXPECT_EQ(find_channel(kFaultFileChannel) != nullptr, c.still_open);
+    // The statement has ended: the channel is free for the end-of-run closing.
+    EXPECT_TRUE(channel.busy.try_lock());
+    channel.busy.unlock();
+    channel.fd = -1;  // the descriptor is not ours to close
+  }
+  reset_channels_for_testing();
+  set_failure_observer(nullptr);
+}
+
+}  // namespace
+}  // namespace velk
