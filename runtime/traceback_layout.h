@@ -1,7 +1,7 @@
 // The rows of a traceback.  Header:
 //   "Image              PC        Routine            Line        Source             \n"
 // A row, for a frame of a program routine and for any other frame:
-//   "velk               00001A2B  FAULT_DATAS              42  fault_data.cc\n"
+//   "velk               00001A2B  FAULT_DATAS                42  fault_data.cc\n"
 //   "libc.so.6          00027249  Unknown               Unknown  Unknown\n"
 #pragma once
 

@@ -1,0 +1,93 @@
+"""Runs velk on a pseudo-terminal, as a person at a terminal runs it.
+
+velk leads a session of its own with the terminal as its controlling
+terminal, so the terminal's keys (control-C, control-backslash) and its
+hang-up reach it as they do from a shell.  Standard error goes to a pipe of
+its own, so that the report can be compared byte for byte.
+"""
+
+import fcntl
+import os
+import select
+import signal
+import subprocess
+import termios
+import time
+
+CONSOLE_SIGNALS = (signal.SIGINT, signal.SIGQUIT, signal.SIGHUP)
+
+
+def _take_the_terminal():
+    # In the child, after setsid: the terminal on standard input becomes the
+    # controlling terminal, and the signals start from their defaults, as
+    # they do for a command started from an interactive shell.
+    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+    for number in CONSOLE_SIGNALS:
+        signal.signal(number, signal.SIG_DFL)
+    signal.pthread_sigmask(signal.SIG_SETMASK, [])
+
+
+class TerminalSession:
+    def __init__(self, program, directory):
+        self.master, terminal = os.openpty()
+        try:
+            self.process = subprocess.Popen(
+                [program], cwd=directory, stdin=terminal, stdout=terminal,
+                stderr=subprocess.PIPE, start_new_session=True,
+                preexec_fn=_take_the_terminal)
+        finally:
+            os.close(terminal)
+        self.screen = b""
+
+    def _read_screen(self, timeout):
+        ready, _, _ = select.select([self.master], [], [], timeout)
+        if not ready:
+            return False
+        try:
+            data = os.read(self.master, 4096)
+        except OSError:  # the program has let go of the terminal
+            data = b""
+        self.screen += data
+        return bool(data)
+
+    def wait_for(self, text, timeout=20):
+        """Reads the screen until `text` has appeared; False on timeout."""
+        deadline = time.monotonic() + timeout
+        while text not in self.screen:
+            left = deadline - time.monotonic()
+            if left <= 0 or (not self._read_screen(left) and self.process.poll() is not None):
+                return text in self.screen
+        return True
+
+    def type(self, keys):
+        os.write(self.master, keys)
+
+    def hang_up(self):
+        """Closes the terminal, as closing a terminal window does."""
+        os.close(self.master)
+        self.master = None
+
+    def finish(self, timeout=20):
+        """Waits for the end; returns (standard error bytes, return code)."""
+        deadline = time.monotonic() + timeout
+        # Keep the screen drained, so that the program never waits on it.
+        while self.master is not None and self.process.poll() is None:
+            if time.monotonic() > deadline:
+                break
+            self._read_screen(0.05)
+        try:
+            err = self.process.stderr.read() if self.process.poll() is not None else None
+            if err is None:
+                _, err = self.process.communicate(timeout=max(deadline - time.monotonic(), 1))
+            else:
+                self.process.wait()
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.communicate()
+            raise
+        finally:
+            self.process.stderr.close()
+            if self.master is not None:
+                os.close(self.master)
+                self.master = None
+        return err, self.process.returncode

@@ -1,0 +1,87 @@
+"""Console events through a real terminal: control-C, control-backslash and
+closing the terminal, while velk waits for input.
+
+    python3 test_console_events.py PATH_TO_VELK
+"""
+
+import os
+import signal
+import sys
+import tempfile
+import unittest
+
+from pty_session import TerminalSession
+
+FAULT_FILE = "1Fault_Source_Data.txt"
+RESULT_FILE = "VELK_RESULT.txt"
+ONE_FAULT = b"1\nh\nh\nh\n1 0 0 0 0 7.0 0 10.0\n"
+MENU_END = b" **********************"
+BLOCK_END = b"#" * 51
+
+
+def abort_line(word):
+    return b"velk: error (200): program aborting due to %s event\r\n" % word
+
+
+class ConsoleEvents(unittest.TestCase):
+    velk = None
+    maxDiff = None
+
+    def run_until(self, seen, keys=b"", event=None):
+        """Starts velk in a fresh directory, types `keys`, waits until `seen`
+        is on the screen, then delivers `event` (keys, or None to hang up).
+        Returns (stderr, return code, result file bytes or None)."""
+        with tempfile.TemporaryDirectory(prefix="velk-events-") as directory:
+            with open(os.path.join(directory, FAULT_FILE), "wb") as out:
+                out.write(ONE_FAULT)
+            session = TerminalSession(self.velk, directory)
+            if keys:
+                session.type(keys)
+            self.assertTrue(session.wait_for(seen), "never showed %r; screen: %r" % (seen, session.screen))
+            if event is None:
+                session.hang_up()
+            else:
+                session.type(event)
+            err, code = session.finish()
+            result = None
+            if os.path.exists(os.path.join(directory, RESULT_FILE)):
+                with open(os.path.join(directory, RESULT_FILE), "rb") as source:
+                    result = source.read()
+        return err, code, result
+
+    def test_control_c_at_the_choice(self):
+        err, code, result = self.run_until(MENU_END, event=b"\x03")
+        self.assertEqual(err, abort_line(b"control-C"))
+        # Killed by the interrupt, so the parent does not take it for success.
+        self.assertEqual(code, -signal.SIGINT)
+        self.assertEqual(result, b"")
+
+    def test_control_c_at_the_pause_keeps_the_result_file(self):
+        err, code, result = self.run_until(BLOCK_END, keys=b"1\r", event=b"\x03")
+        self.assertEqual(err, abort_line(b"control-C"))
+        self.assertEqual(code, -signal.SIGINT)
+        self.assertIn(b"Max PGA", result)
+        self.assertTrue(result.endswith(b"\r\n"), result)
+
+    def test_control_backslash_is_control_break(self):
+        err, code, result = self.run_until(MENU_END, event=b"\x1c")
+        self.assertEqual(err, abort_line(b"control-BREAK"))
+        self.assertEqual(code, 1)
+        self.assertEqual(result, b"")
+
+    def test_closing_the_terminal_is_window_close_every_time(self):
+        # The reader and the event thread both see the hang-up; whichever is
+        # first, the report is the event's, never an end of input.
+        for attempt in range(20):
+            with self.subTest(attempt=attempt):
+                err, code, result = self.run_until(MENU_END)
+                self.assertEqual(err, abort_line(b"window-CLOSE"))
+                self.assertEqual(code, 2)
+                self.assertEqual(result, b"")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        sys.exit("usage: %s PATH_TO_VELK [unittest options]" % sys.argv[0])
+    ConsoleEvents.velk = os.path.abspath(sys.argv.pop(1))
+    unittest.main()

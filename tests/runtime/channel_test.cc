@@ -1,0 +1,153 @@
+#include "runtime/channel.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <initializer_list>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "runtime/report_condition.h"
+
+namespace velk {
+namespace {
+
+[[noreturn]] void throw_failure(const ObservedFailure& failure) { throw failure; }
+
+constexpr int kNotOpen = 999;  // closing it fails
+
+bool is_open(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
+
+class Channels : public testing::Test {
+ protected:
+  void SetUp() override {
+    reset_channels_for_testing();
+    set_failure_observer(throw_failure);
+  }
+  void TearDown() override {
+    reset_channels_for_testing();
+    set_failure_observer(nullptr);
+  }
+
+  int open_file() {
+    const int fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    return fd;
+  }
+};
+
+// With every close failing, the first channel visited is the one reported:
+// -5..99 ascending come first, then every other number ascending.
+TEST_F(Channels, EndOfRunClosingVisitsInAscendingNumberLowRangeFirst) {
+  struct Case {
+    std::vector<int> numbers;
+    int first;
+  };
+  const Case cases[] = {
+      {{99, -4, 1, -1}, -4},
+      {{99, 150}, 99},
+      {{150, -10}, -10},
+      {{-10, -5}, -5},
+      {{100, -6, 200}, -6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.numbers));
+    reset_channels_for_testing();
+    for (int number : c.numbers) connect_channel(number, "bad", kNotOpen);
+    try {
+      CLOSE_ALL_CHANNELS();
+      ADD_FAILURE() << "no close failed";
+    } catch (const ObservedFailure& failure) {
+      EXPECT_EQ(failure.code, severe(Message::close_error));
+      EXPECT_EQ(failure.channel, c.first);
+      EXPECT_EQ(failure.saved_error, 0) << "the closing writes no system-text line";
+    }
+    for (int number : c.numbers) {
+      if (number == c.first) continue;
+      Channel* rest = find_channel(number);
+      ASSERT_NE(rest, nullptr) << "channel " << number << " after the failure was closed";
+      rest->fd = -1;
+    }
+  }
+}
+
+TEST_F(Channels, EndOfRunClosingClosesOnceAndOnlyIfSomethingWasOpened) {
+  const int first = open_file();
+  connect_channel(kResultFileChannel, "result", first);
+  CLOSE_ALL_CHANNELS();
+  EXPECT_FALSE(is_open(first));
+  EXPECT_EQ(find_channel(kResultFileChannel), nullptr);
+
+  const int second = open_file();
+  connect_channel(kFaultFileChannel, "faults", second);
+  CLOSE_ALL_CHANNELS();
+  EXPECT_FALSE(is_open(second));
+}
+
+// A channel whose statement is in progress, on another thread or on the
+// closing thread itself, is skipped without waiting; and a later closing
+// does nothing, since nothing was opened since.
+TEST_F(Channels, BusyChannelIsSkipped) {
+  for (const bool same_thread : {false, true}) {
+    SCOPED_TRACE(same_thread ? "held by the closing thread" : "held by another thread");
+    reset_channels_for_testing();
+    const int busy_fd = open_file();
+    const int idle_fd = open_file();
+    Channel& busy = connect_channel(kConsoleInputChannel, "CONIN$", busy_fd);
+    connect_channel(kResultFileChannel, "result", idle_fd);
+
+    std::atomic<bool> holding{false};
+    std::atomic<bool> release{false};
+    std::thread holder;
+    std::optional<ChannelStatement> own;
+    if (same_thread) {
+      own.emplace(busy);
+    } else {
+      holder = std::thread([&] {
+        ChannelStatement statement(busy);
+        holding.store(true);
+        while (!release.load()) std::this_thread::yield();
+      });
+      while (!holding.load()) std::this_thread::yield();
+    }
+
+    CLOSE_ALL_CHANNELS();
+    EXPECT_TRUE(is_open(busy_fd));
+    EXPECT_FALSE(is_open(idle_fd));
+
+    release.store(true);
+    if (holder.joinable()) holder.join();
+    own.reset();
+    EXPECT_EQ(find_channel(kConsoleInputChannel), &busy);
+    CLOSE_ALL_CHANNELS();
+    EXPECT_TRUE(is_open(busy_fd));
+  }
+}
+
+TEST_F(Channels, FindingAChannelWhileHoldingItsStatementDoesNotWait) {
+  Channel& output = console_output();
+  ChannelStatement statement(output);
+  EXPECT_EQ(find_channel(kConsoleOutputChannel), &output);
+  EXPECT_EQ(&console_output(), &output);
+}
+
+TEST_F(Channels, FailingCloseOfOneChannelIsMessage28WithTheSystemText) {
+  Channel& channel = connect_channel(kFaultFileChannel, "/run/w/1Fault_Source_Data.txt", kNotOpen);
+  try {
+    ChannelStatement statement(channel);
+    CLOSE_CHANNEL(statement);
+    ADD_FAILURE() << "the close did not fail";
+  } catch (const ObservedFailure& failure) {
+    EXPECT_EQ(failure.code, severe(Message::close_error));
+    EXPECT_EQ(failure.channel, kFaultFileChannel);
+    EXPECT_EQ(failure.saved_error, EBADF);
+  }
+  EXPECT_EQ(find_channel(kFaultFileChannel), nullptr);
+}
+
+}  // namespace
+}  // namespace velk

@@ -1,0 +1,105 @@
+// Console events while the main thread works its channels, under
+// ThreadSanitizer: the event thread's reporting and end-of-run closing must
+// not race with statements, opens and closes, or a failure of its own.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "runtime/channel.h"
+#include "runtime/console_events.h"
+#include "runtime/report_condition.h"
+#include "tests/runtime/child_process.h"
+
+// A race report ends the child at once with a status of its own.
+extern "C" const char* __tsan_default_options() { return "halt_on_error=1:exitcode=66"; }
+
+namespace velk {
+namespace {
+
+using testing_support::exited_with;
+using testing_support::killed_by;
+using testing_support::run_in_child;
+
+constexpr int kWriteFailureStatus = 38;  // 0xC0000026, the write error
+
+// What the main thread does until the event ends the process: reads into
+// the console input channel, writes records to the result channel, opens
+// and closes a file channel, and at last fails a write, which races the
+// event's report.
+[[noreturn]] void work_channels(int rounds_before_failure) {
+  register_console_event_handler();
+  Channel& input = connect_channel(kConsoleInputChannel, "CONIN$", ::open("/dev/zero", O_RDONLY));
+  Channel& result = connect_channel(kResultFileChannel, "/run/w/VELK_RESULT.txt",
+                                    ::open("/dev/null", O_WRONLY));
+  for (int round = 0;; ++round) {
+    {
+      ChannelStatement statement(input);
+      input.input.resize(64);
+      if (::read(input.fd, input.input.data(), input.input.size()) < 0) input.saved_error = errno;
+    }
+    {
+      ChannelStatement statement(result);
+      result.record.assign(40, ' ');
+      if (::write(result.fd, result.record.data(), result.record.size()) < 0) result.saved_error = errno;
+    }
+    {
+      Channel& faults = connect_channel(kFaultFileChannel, "/run/w/1Fault_Source_Data.txt",
+                                        ::open("/dev/null", O_RDONLY));
+      ChannelStatement statement(faults);
+      CLOSE_CHANNEL(statement);
+    }
+    if (find_channel(kResultFileChannel) == nullptr) continue;  // closed by the event
+    if (round == rounds_before_failure) {
+      int ends[2];
+      if (::pipe(ends) != 0) ::_exit(90);
+      ::close(ends[0]);
+      Channel& output = connect_channel(kConsoleOutputChannel, "CONOUT$", ends[1]);
+      ChannelStatement statement(output);
+      if (::write(output.fd, "x\r\n", 3) < 0) output.saved_error = errno;
+      REPORT_CHANNEL_FAILURE(severe(Message::write_error), statement, Disposal::keep_open);
+    }
+  }
+}
+
+TEST(ConsoleEventRace, EventsWhileTheMainThreadWorksItsChannels) {
+  struct Case {
+    int signal_number;
+    const char* word;
+    int status;  // -1: killed by SIGINT
+  };
+  const Case cases[] = {
+      {SIGINT, "control-C", -1},
+      {SIGQUIT, "control-BREAK", 1},
+      {SIGHUP, "window-CLOSE", 2},
+  };
+  for (const Case& c : cases) {
+    for (int attempt = 0; attempt < 40; ++attempt) {
+      SCOPED_TRACE(std::string(c.word) + ", attempt " + std::to_string(attempt));
+      const auto run = run_in_child([attempt] { work_channels(50 + 25 * attempt); },
+                                    [&](pid_t child) {
+                                      std::this_thread::sleep_for(std::chrono::microseconds(500 * attempt));
+                                      ::kill(child, c.signal_number);
+                                    });
+      ASSERT_EQ(run.error_output.find("ThreadSanitizer"), std::string::npos) << run.error_output;
+      const bool event_ended = c.status < 0 ? killed_by(run, SIGINT) : exited_with(run, c.status);
+      if (event_ended) {
+        EXPECT_EQ(run.error_output,
+                  std::string("velk: error (200): program aborting due to ") + c.word + " event\r\n");
+      } else {
+        // The write failure was first; the event then came too late.
+        EXPECT_TRUE(exited_with(run, kWriteFailureStatus)) << "status " << run.status << "\n"
+                                                           << run.error_output;
+        EXPECT_EQ(run.error_output.find("velk: error (200)"), std::string::npos) << run.error_output;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velk
