@@ -34,6 +34,12 @@ namespace velk::fuzz {
 namespace {
 
 std::string fault_file_path;  // the full path the channel's messages name
+std::string own_directory;
+
+void leave_own_directory() {
+  ::unlink(fault_file_path.c_str());
+  ::rmdir(own_directory.c_str());
+}
 
 void enter_own_directory() {
   const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
@@ -41,7 +47,9 @@ void enter_own_directory() {
   if (::mkdtemp(pattern.data()) == nullptr || ::chdir(pattern.c_str()) != 0) std::abort();
   char directory[PATH_MAX];
   if (::getcwd(directory, sizeof directory) == nullptr) std::abort();
-  fault_file_path = std::string(directory) + "/" + kFaultSourceFileName;
+  own_directory = directory;
+  fault_file_path = own_directory + "/" + kFaultSourceFileName;
+  std::atexit(leave_own_directory);
 }
 
 void write_fault_file(const std::uint8_t* data, std::size_t size) {
@@ -82,6 +90,9 @@ bool count_may_be_huge(std::string_view text) {
   for (;;) {
     const std::size_t line_feed = text.find('\n');
     record = text.substr(0, line_feed);
+    if (line_feed != std::string_view::npos && !record.empty() && record.back() == '\r') {
+      record.remove_suffix(1);
+    }
     if (record.find_first_not_of(" \t") != std::string_view::npos || line_feed == std::string_view::npos) {
       break;
     }
@@ -93,7 +104,7 @@ bool count_may_be_huge(std::string_view text) {
     const bool digit = c >= '0' && c <= '9';
     digit_run = digit ? digit_run + 1 : 0;
     if (digit_run >= 6) return true;
-    if (i > 0 && std::strchr("DEQdeq+-", c) != nullptr) {
+    if (i > 0 && c != '\0' && std::strchr("DEQdeq+-", c) != nullptr) {
       const char before = record[i - 1];
       if ((before >= '0' && before <= '9') || before == '.') return true;
     }

@@ -1,7 +1,7 @@
 // The field writers over arbitrary values, widths and decimals.
 //
 // Input: one byte for the field kind (text, integer, fixed), one for the
-// width (1 to 160), one for the decimals (0 to 47), then the value: the
+// width (1 to 256), one for the decimals (0 to 255), then the value: the
 // text's bytes, or the first four bytes as the integer or the float's bits.
 // Each field is written into a buffer of exactly its width, so the
 // sanitizer sees any byte written outside it.
@@ -129,8 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace velk::fuzz;
   if (size < 3) return -1;
   const int kind = data[0] % 3;
-  const int width = 1 + data[1] % 160;
-  const int decimals = data[2] % 48;
+  const int width = 1 + data[1];
+  const int decimals = data[2];
   const std::uint8_t* value = data + 3;
   const std::size_t value_size = size - 3;
 

@@ -100,7 +100,7 @@ std::optional<PlainToken> plain_token(std::string_view record) {
     token.c_text += record[i];
   }
   if (!digit) return std::nullopt;
-  if (i < record.size() && std::strchr("DEQdeq", record[i]) != nullptr) {
+  if (i < record.size() && record[i] != '\0' && std::strchr("DEQdeq", record[i]) != nullptr) {
     token.integer_form = false;
     ++i;
     std::string exponent;

@@ -1,5 +1,6 @@
 #include "report/fields.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -25,27 +26,33 @@ void right_justify(char* out, int width, const char* text, std::size_t length) {
 // The fixed-point form of a zero or normal value.
 void write_fixed_number(char* out, int width, int decimals, float value) {
   // Exactly rounded, ties to even, from the float's exact binary value.
-  // Widening to double is exact, and to_chars rounds the exact value.
-  char digits[64];
+  // Widening to double is exact, and to_chars rounds the exact value.  That
+  // value has at most 149 decimals, all later ones are zeros, so the digits
+  // always fit here: 39 integer digits, the point and 149 decimals.
+  constexpr int kExactDecimals = 149;
+  char digits[39 + 1 + kExactDecimals + 1];
   const double magnitude = std::fabs(static_cast<double>(value));
-  const auto result =
-      std::to_chars(digits, digits + sizeof digits, magnitude, std::chars_format::fixed, decimals);
+  const int exact_decimals = std::min(decimals, kExactDecimals);
+  const auto result = std::to_chars(digits, digits + sizeof digits, magnitude,
+                                    std::chars_format::fixed, exact_decimals);
   if (result.ec != std::errc()) {
     fill(out, width, '*');
     return;
   }
-  const char* begin = digits;
-  auto length = static_cast<std::size_t>(result.ptr - digits);
+  const char* const begin = digits;
+  const char* const end = result.ptr;
+  // With no decimals the digits have no point; the field always has one.
+  const char* const point = std::find(begin, end, '.');
+  const char* const fraction = point == end ? end : point + 1;
+  const auto zero_padding = static_cast<std::size_t>(decimals - exact_decimals);
 
-  bool rounded_to_zero = true;
-  for (const char* p = begin; p != result.ptr; ++p) {
-    if (*p >= '1' && *p <= '9') rounded_to_zero = false;
-  }
+  const bool rounded_to_zero =
+      std::find_if(begin, end, [](char c) { return c >= '1' && c <= '9'; }) == end;
   const bool negative = std::signbit(value) && !rounded_to_zero;
 
   // Below 1 the integer part is the single digit "0": I = 0.
-  const bool below_one = begin[0] == '0';
-  const std::size_t integer_digits = below_one ? 0 : length - 1 - static_cast<std::size_t>(decimals);
+  const bool below_one = point - begin == 1 && begin[0] == '0';
+  const auto integer_digits = below_one ? std::size_t{0} : static_cast<std::size_t>(point - begin);
   const std::size_t needed = integer_digits + 1 + static_cast<std::size_t>(decimals) + (negative ? 1 : 0);
   const auto w = static_cast<std::size_t>(width);
   if (needed > w) {
@@ -53,16 +60,14 @@ void write_fixed_number(char* out, int width, int decimals, float value) {
     return;
   }
   // A lone leading zero is written only when there is a column to spare.
-  if (below_one && needed == w) {
-    ++begin;
-    --length;
-  }
-  char field[80];
-  std::size_t n = 0;
-  if (negative) field[n++] = '-';
-  std::memcpy(field + n, begin, length);
-  n += length;
-  right_justify(out, width, field, n);
+  const bool leading_zero = below_one && needed < w;
+  char* p = std::fill_n(out, w - needed - (leading_zero ? 1 : 0), ' ');
+  if (negative) *p++ = '-';
+  if (leading_zero) *p++ = '0';
+  if (!below_one) p = std::copy(begin, point, p);
+  *p++ = '.';
+  p = std::copy(fraction, end, p);
+  std::fill_n(p, zero_padding, '0');
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "runtime/channel.h"
+#include "runtime/console_events.h"
 #include "runtime/report_condition.h"
 
 namespace velk {
@@ -44,7 +45,13 @@ void end_record(ChannelStatement& statement, std::size_t length) {
     const ssize_t written = ::write(channel.fd, bytes, left);
     if (written < 0 && errno == EINTR) continue;
     if (written < 0) {
-      channel.saved_error = errno;
+      const int error = errno;
+      // A closed terminal is the window-CLOSE event, not a failed write.
+      if (channel.number == kConsoleOutputChannel && console_hung_up()) {
+        statement.end();
+        ON_CONSOLE_EVENT(window_close);
+      }
+      channel.saved_error = error;
       REPORT_CHANNEL_FAILURE(severe(Message::write_error), statement, Disposal::keep_open);
     }
     if (written == 0) {

@@ -1,5 +1,9 @@
 // The traceback appended to the report of a severe condition: one row per
-// frame of the real call chain, innermost first, at most 20 rows.
+// frame of the real call chain, innermost first, at most 20 rows (layout in
+// traceback_layout.h).  Frames of the program's own routines (VELK,
+// RESULTS, FAULT_DATAS, ALLOCATED_AARRAY, BOORE) show routine, line of the
+// call in progress and source file, read from the program's debug
+// information; every other frame shows "Unknown" there.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +12,10 @@ namespace velk {
 
 // Writes the header row and the frame rows into `out` (at most `capacity`
 // bytes, no terminating NUL) and returns the number of bytes written.
-// Writes nothing and returns 0 when no traceback can be made.
+// Reads the debug information on its first call, never before; needs no
+// memory from the heap, and finds a descriptor for the reading even when
+// the process has none left.  Writes nothing and returns 0 when the memory
+// for reading the debug information cannot be had.
 std::size_t write_traceback(char* out, std::size_t capacity);
 
 }  // namespace velk

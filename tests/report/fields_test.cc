@@ -71,6 +71,22 @@ TEST(FixedField, RoundsTheExactValueTiesToEven) {
   }
 }
 
+TEST(FixedField, NoDecimalsAndWideFields) {
+  // The point is written even with no decimals; a field wider than any
+  // float's digits still takes the number, padded with zeros.
+  struct Case { int width; int decimals; float value; std::string expected; };
+  const Case cases[] = {
+      {5, 0, 12.0f, "  12."},   {1, 0, 0.4f, "."},        {2, 0, 0.4f, "0."},
+      {4, 0, -2.5f, " -2."},    {2, 0, -0.4f, "0."},      {2, 0, 10.0f, "**"},
+      {72, 30, 0x1.fffffep127f, "  340282346638528859811704183484516925440." + std::string(30, '0')},
+      {158, 155, 1.0f, " 1." + std::string(155, '0')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.value << " in FIXED(" << c.width << "," << c.decimals << ")");
+    EXPECT_EQ(fixed_field(c.width, c.decimals, c.value), c.expected);
+  }
+}
+
 TEST(FixedField, SpecialValues) {
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();

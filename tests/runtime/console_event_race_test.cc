@@ -17,7 +17,7 @@
 #include "tests/runtime/child_process.h"
 
 // A race report ends the child at once with a status of its own.
-extern "C" const char* __tsan_default_options() { return "halt_on_error=1:exitcode=66"; }
+extern "C" const char* __tsan_default_options() { return "halt_on_error=1:exitcode=66:atexit_sleep_ms=0"; }
 
 namespace velk {
 namespace {
@@ -32,8 +32,9 @@ constexpr int kWriteFailureStatus = 38;  // 0xC0000026, the write error
 // the console input channel, writes records to the result channel, opens
 // and closes a file channel, and at last fails a write, which races the
 // event's report.
-[[noreturn]] void work_channels(int rounds_before_failure) {
+[[noreturn]] void work_channels(int rounds_before_failure, int ready) {
   register_console_event_handler();
+  if (::write(ready, "r", 1) != 1) ::_exit(91);  // events are taken from here on
   Channel& input = connect_channel(kConsoleInputChannel, "CONIN$", ::open("/dev/zero", O_RDONLY));
   Channel& result = connect_channel(kResultFileChannel, "/run/w/VELK_RESULT.txt",
                                     ::open("/dev/null", O_WRONLY));
@@ -79,13 +80,21 @@ TEST(ConsoleEventRace, EventsWhileTheMainThreadWorksItsChannels) {
       {SIGHUP, "window-CLOSE", 2},
   };
   for (const Case& c : cases) {
-    for (int attempt = 0; attempt < 40; ++attempt) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
       SCOPED_TRACE(std::string(c.word) + ", attempt " + std::to_string(attempt));
-      const auto run = run_in_child([attempt] { work_channels(50 + 25 * attempt); },
-                                    [&](pid_t child) {
-                                      std::this_thread::sleep_for(std::chrono::microseconds(500 * attempt));
-                                      ::kill(child, c.signal_number);
-                                    });
+      int ready[2];
+      ASSERT_EQ(::pipe(ready), 0);
+      const auto run = run_in_child(
+          [&] { work_channels(20 + 10 * attempt, ready[1]); },
+          [&](pid_t child) {
+            ::close(ready[1]);
+            char byte;
+            if (::read(ready[0], &byte, 1) == 1) {
+              std::this_thread::sleep_for(std::chrono::microseconds(300 * attempt));
+              ::kill(child, c.signal_number);
+            }
+            ::close(ready[0]);
+          });
       ASSERT_EQ(run.error_output.find("ThreadSanitizer"), std::string::npos) << run.error_output;
       const bool event_ended = c.status < 0 ? killed_by(run, SIGINT) : exited_with(run, c.status);
       if (event_ended) {

@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -69,13 +68,15 @@ struct Row {
 
 // Splits a row by the layout's columns; fails the test if it breaks the layout.
 Row parse_row(const std::string& text) {
-  static const std::regex layout("(.{17})  ([0-9A-F]{8})  (.{17})  (.{10})  (.+)");
-  std::smatch m;
-  if (!std::regex_match(text, m, layout)) {
+  const auto is_hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+  bool laid_out = text.size() > 60;
+  for (std::size_t gap : {17u, 27u, 46u, 58u}) laid_out = laid_out && text.compare(gap, 2, "  ") == 0;
+  for (std::size_t i = 19; laid_out && i < 27; ++i) laid_out = is_hex(text[i]);
+  if (!laid_out) {
     ADD_FAILURE() << "not a traceback row: [" << text << "]";
     return {};
   }
-  return {m[1], m[2], m[3], m[4], m[5]};
+  return {text.substr(0, 17), text.substr(19, 8), text.substr(29, 17), text.substr(48, 10), text.substr(60)};
 }
 
 std::string padded(std::string text, std::size_t width) {
@@ -178,14 +179,14 @@ TEST(Traceback, ProgramRoutinesShowTheirCallLines) {
 TEST(Traceback, InlinedCallShowsTheLineInTheRoutineItsFrameBelongsTo) {
   inner_step = capture_traceback;
   BOORE();
-  const std::regex boore_row(".{17}  [0-9A-F]{8}  BOORE {12}  +([0-9]+)  traceback_test\\.cc");
-  std::smatch m;
+  const std::vector<std::string> lines = lines_of(captured);
   bool found = false;
-  for (const std::string& line : lines_of(captured)) {
-    if (std::regex_match(line, m, boore_row)) {
-      found = true;
-      EXPECT_EQ(std::stoi(m[1]), boore_call_line);
-    }
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const Row row = parse_row(lines[i]);
+    if (row.routine != padded("BOORE", 17)) continue;
+    found = true;
+    EXPECT_EQ(std::stoi(row.line), boore_call_line);
+    EXPECT_EQ(row.source, "traceback_test.cc");
   }
   EXPECT_TRUE(found) << captured;
 }

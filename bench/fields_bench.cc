@@ -1,0 +1,87 @@
+// The field writers of a laid-out record, in ns per field, on the values of
+// the fault lines; and one whole fault record handed to /dev/null, which
+// adds the channel statement and the system write.
+#include <fcntl.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "gmpe/boore_pga.h"
+#include "report/fields.h"
+#include "report/record_output.h"
+#include "runtime/channel.h"
+
+namespace velk::bench {
+namespace {
+
+constexpr std::size_t kValues = 1024;  // a power of two
+
+// PGAs of magnitudes 4.5..8 at 0..200 km, the values the FIXED fields take.
+struct TypicalValues {
+  TypicalValues() {
+    for (std::size_t i = 0; i < kValues; ++i) {
+      pga[i] = boore_pga(4.5f + 3.5f * static_cast<float>(i % 37) / 36.0f,
+                         200.0f * static_cast<float>(i % 101) / 100.0f);
+      id[i] = static_cast<std::int32_t>(i * 7 % 1500);  // one, two, three and four digits
+    }
+  }
+  float pga[kValues];
+  std::int32_t id[kValues];
+};
+const TypicalValues values;
+
+void BM_TextField(benchmark::State& state) {
+  char out[8];
+  for (auto _ : state) {
+    write_text_field(out, 6, "Fault");
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TextField);
+
+void BM_IntField(benchmark::State& state) {
+  char out[8];
+  std::size_t next = 0;
+  for (auto _ : state) {
+    write_int_field(out, 3, values.id[next]);
+    benchmark::DoNotOptimize(out);
+    next = (next + 1) & (kValues - 1);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_IntField);
+
+void BM_FixedField(benchmark::State& state) {
+  char out[8];
+  std::size_t next = 0;
+  for (auto _ : state) {
+    write_fixed_field(out, 5, 3, values.pga[next]);
+    benchmark::DoNotOptimize(out);
+    next = (next + 1) & (kValues - 1);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FixedField);
+
+void BM_FaultRecordToDevNull(benchmark::State& state) {
+  const int fd = ::open("/dev/null", O_WRONLY);
+  if (fd < 0) std::abort();
+  connect_channel(kResultFileChannel, "/dev/null", fd);
+  std::size_t next = 0;
+  for (auto _ : state) {
+    LAID_OUT_WRITE(kResultFileChannel, {TEXT(6), INT(3), BLANKS(15), FIXED(5, 3), TEXT(3)},
+                   {"Fault", values.id[next], values.pga[next], "g"});
+    next = (next + 1) & (kValues - 1);
+  }
+  state.SetItemsProcessed(state.iterations());
+  reset_channels_for_testing();
+}
+BENCHMARK(BM_FaultRecordToDevNull);
+
+}  // namespace
+}  // namespace velk::bench
+
+BENCHMARK_MAIN();

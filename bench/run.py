@@ -1,0 +1,289 @@
+#!/usr/bin/env python3
+"""End-to-end speed and memory of VELK against floors of its own work.
+
+For each fault count N, in a fresh directory per run:
+
+  load      velk on empty standard input: loads the table, writes the banner
+            and the menu, and ends at the choice with message 24 (expected)
+  job       velk with standard input "1\\n\\n" and standard output to
+            /dev/null: the whole job
+  records   the floor of the record-by-record rule: a C program that writes
+            exactly the records of the job, one write() per record, to the
+            result file and to standard output (/dev/null)
+  parse     the floor of loading and evaluation: splits the same rows on
+            blanks, tabs and commas, converts them with std::from_chars and
+            computes the PGA, without the free-format rules and without output
+
+and, on the example data, the start-up to the menu against a C program that
+writes the same banner and menu.  Each figure is the median of several runs;
+wall time is taken around the process, user and system time and peak memory
+from the kernel's accounting of the finished child (wait4).
+
+Run from the repository root after building the benchmark preset:
+
+    cmake --preset bench && cmake --build --preset bench && bench/run.py
+"""
+
+import argparse
+import os
+import platform
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+FAULT_FILE = "1Fault_Source_Data.txt"
+RESULT_FILE = "VELK_RESULT.txt"
+LAST_MENU_RECORD = b"  **********************\r\n"
+MIB = 1024 * 1024
+END_OF_FILE_STATUS = 0xC0000018 & 0xFF  # message 24, as the exit status keeps it
+
+# The targets.
+JOB_OVER_FLOORS = 1.10
+LOAD_OVER_PARSE = 1.5
+LINEAR_LOW, LINEAR_HIGH = 8.0, 12.0
+BYTES_PER_FAULT, MEMORY_BASE = 16, 4 * MIB
+STARTUP_OVER_C = 2.0
+
+
+class Sample:
+    def __init__(self, wall, user, system, peak_kib):
+        self.wall, self.user, self.system, self.peak_kib = wall, user, system, peak_kib
+
+
+def median_sample(samples):
+    return Sample(*(statistics.median(getattr(s, f) for s in samples)
+                    for f in ("wall", "user", "system", "peak_kib")))
+
+
+def spawn(argv, cwd, stdin, stdout, stderr):
+    """Starts argv in cwd with the three standard streams on open descriptors."""
+    here = os.getcwd()
+    os.chdir(cwd)  # posix_spawn takes no working directory
+    try:
+        return os.posix_spawn(argv[0], argv, os.environ,
+                              file_actions=[(os.POSIX_SPAWN_DUP2, stdin, 0),
+                                            (os.POSIX_SPAWN_DUP2, stdout, 1),
+                                            (os.POSIX_SPAWN_DUP2, stderr, 2)])
+    finally:
+        os.chdir(here)
+
+
+def measure(argv, cwd, stdin_path, stdout_path, expected_status, what):
+    """Runs argv to its end in cwd and returns its Sample."""
+    stdin = os.open(stdin_path, os.O_RDONLY)
+    stdout = os.open(stdout_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+    stderr = os.open(os.path.join(cwd, ".stderr"), os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+    try:
+        start = time.perf_counter()
+        pid = spawn(argv, cwd, stdin, stdout, stderr)
+        _, status, usage = os.wait4(pid, 0)
+        wall = time.perf_counter() - start
+    finally:
+        for fd in (stdin, stdout, stderr):
+            os.close(fd)
+    code = os.waitstatus_to_exitcode(status)
+    if code != expected_status:
+        with open(os.path.join(cwd, ".stderr"), "rb") as f:
+            detail = f.read().decode(errors="replace")
+        sys.exit(f"{what}: exit status {code}, expected {expected_status}\n{detail}")
+    return Sample(wall, usage.ru_utime, usage.ru_stime, usage.ru_maxrss)
+
+
+def fresh_directory(parent, fault_file):
+    directory = tempfile.mkdtemp(prefix="run_", dir=parent)
+    target = os.path.join(directory, FAULT_FILE)
+    try:
+        os.link(fault_file, target)
+    except OSError:
+        shutil.copyfile(fault_file, target)
+    return directory
+
+
+def time_to_menu(argv, cwd):
+    """Seconds from starting argv to the last menu record on its output."""
+    stdin_read, stdin_write = os.pipe()
+    stdout_read, stdout_write = os.pipe()
+    null = os.open(os.devnull, os.O_WRONLY)
+    try:
+        start = time.perf_counter()
+        pid = spawn(argv, cwd, stdin_read, stdout_write, null)
+        os.close(stdout_write)
+        stdout_write = -1
+        seen = b""
+        while not seen.endswith(LAST_MENU_RECORD):
+            chunk = os.read(stdout_read, 4096)
+            if not chunk:
+                sys.exit(f"{argv[0]}: ended before the menu was complete")
+            seen += chunk
+        elapsed = time.perf_counter() - start
+        os.close(stdin_write)  # VELK now ends at the choice
+        stdin_write = -1
+        os.waitpid(pid, 0)
+        return elapsed
+    finally:
+        for fd in (stdin_read, stdin_write, stdout_read, stdout_write, null):
+            if fd >= 0:
+                os.close(fd)
+
+
+def cpu_model():
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return platform.processor() or "unknown"
+
+
+def verdict(ok):
+    return "met" if ok else "MISSED"
+
+
+def main():
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build-dir", default=os.path.join(root, "build", "bench"),
+                        help="build tree of the benchmark preset (default: build/bench)")
+    parser.add_argument("--velk", help="the VELK binary (default: BUILD_DIR/velk)")
+    parser.add_argument("--counts", default="1000,100000,1000000",
+                        help="comma-separated fault counts (default: 1000,100000,1000000)")
+    parser.add_argument("--runs", type=int, default=5, help="runs per figure (default: 5)")
+    parser.add_argument("--startup-runs", type=int, default=200,
+                        help="runs of the start-up comparison (default: 200)")
+    parser.add_argument("--workdir", help="where the run directories go (default: a new temporary one)")
+    args = parser.parse_args()
+
+    tools = os.path.join(args.build_dir, "bench")
+    velk = os.path.abspath(args.velk or os.path.join(args.build_dir, "velk"))
+    generate = os.path.join(tools, "velk_bench_generate")
+    records_floor = os.path.join(tools, "velk_floor_records")
+    parse_floor = os.path.join(tools, "velk_floor_parse")
+    banner_floor = os.path.join(tools, "velk_floor_banner")
+    for program in (velk, generate, records_floor, parse_floor, banner_floor):
+        if not os.access(program, os.X_OK):
+            sys.exit(f"not built: {program}")
+    counts = [int(c) for c in args.counts.split(",")]
+
+    workdir = args.workdir or tempfile.mkdtemp(prefix="velk_bench_")
+    os.makedirs(workdir, exist_ok=True)
+    print(f"machine: {os.cpu_count()} CPUs (nproc {len(os.sched_getaffinity(0))}), {cpu_model()}")
+    print(f"velk: {velk}")
+    print(f"runs per figure: {args.runs}; run directories under {workdir}")
+    print()
+
+    answers = os.path.join(workdir, "answers.txt")
+    with open(answers, "wb") as f:
+        f.write(b"1\n\n")
+
+    results = {}
+    for n in counts:
+        fault_file = os.path.join(workdir, f"faults_{n}.txt")
+        with open(fault_file, "wb") as f:
+            subprocess.run([generate, str(n)], stdout=f, check=True)
+
+        # A reference run: its console output and result file are the records
+        # that the records floor writes.
+        reference = fresh_directory(workdir, fault_file)
+        console_reference = os.path.join(workdir, f"console_{n}.txt")
+        measure([velk], reference, answers, console_reference, 0, f"velk reference run, N={n}")
+        result_reference = os.path.join(workdir, f"result_{n}.txt")
+        shutil.move(os.path.join(reference, RESULT_FILE), result_reference)
+        shutil.rmtree(reference)
+        check_maximum(parse_floor, workdir, fault_file, result_reference, n)
+
+        samples = {name: [] for name in ("load", "job", "records", "parse")}
+        for _ in range(args.runs):
+            plan = [
+                ("load", [velk], os.devnull, END_OF_FILE_STATUS),
+                ("job", [velk], answers, 0),
+                ("records", [records_floor, console_reference, result_reference], os.devnull, 0),
+                ("parse", [parse_floor], os.devnull, 0),
+            ]
+            for name, argv, stdin, status in plan:
+                directory = fresh_directory(workdir, fault_file)
+                samples[name].append(measure(argv, directory, stdin, os.devnull, status, f"{name}, N={n}"))
+                shutil.rmtree(directory)
+        results[n] = {name: median_sample(s) for name, s in samples.items()}
+        print_count(n, results[n])
+
+    startup = measure_startup(velk, banner_floor, root, workdir, args.startup_runs)
+    print_summary(counts, results, startup)
+    if not args.workdir:
+        shutil.rmtree(workdir)
+
+
+def check_maximum(parse_floor, workdir, fault_file, result_reference, n):
+    """The floor must have done the same work: same count, same maximum."""
+    directory = fresh_directory(workdir, fault_file)
+    out = subprocess.run([parse_floor], cwd=directory, capture_output=True, check=True).stdout.split()
+    shutil.rmtree(directory)
+    with open(result_reference, "rb") as f:
+        lines = f.read().split(b"\r\n")
+    maximum = lines[-3].split()[-2]  # " Max PGA =  0.661  g"
+    if int(out[0]) != n or out[1] != maximum or len(lines) != n + 6:
+        sys.exit(f"N={n}: the parse floor found {out}, VELK's result file shows {maximum!r}")
+
+
+def measure_startup(velk, banner_floor, root, workdir, runs):
+    example = os.path.join(root, "examples", FAULT_FILE)
+    velk_times, floor_times = [], []
+    for _ in range(runs):
+        directory = fresh_directory(workdir, example)
+        velk_times.append(time_to_menu([velk], directory))
+        floor_times.append(time_to_menu([banner_floor], directory))
+        shutil.rmtree(directory)
+    return statistics.median(velk_times), statistics.median(floor_times)
+
+
+def ms(seconds):
+    return f"{seconds * 1000:10.1f}"
+
+
+def print_count(n, r):
+    print(f"N = {n}")
+    print(f"  {'':8} {'wall ms':>10} {'user ms':>10} {'sys ms':>10} {'peak KiB':>10}")
+    for name in ("load", "job", "records", "parse"):
+        s = r[name]
+        print(f"  {name:8} {ms(s.wall)} {ms(s.user)} {ms(s.system)} {s.peak_kib:10d}")
+    floors = r["records"].wall + r["parse"].wall
+    print(f"  job / (records + parse) = {r['job'].wall / floors:.3f}   "
+          f"job / records = {r['job'].wall / r['records'].wall:.3f}   "
+          f"load / parse = {r['load'].wall / r['parse'].wall:.3f}")
+    print()
+
+
+def print_summary(counts, results, startup):
+    print("Targets")
+    largest = max(counts)
+    r = results[largest]
+    job_ratio = r["job"].wall / (r["records"].wall + r["parse"].wall)
+    print(f"  job at N={largest} / (records + parse floors): {job_ratio:.3f} "
+          f"(at most {JOB_OVER_FLOORS}) {verdict(job_ratio <= JOB_OVER_FLOORS)}")
+    load_ratio = r["load"].wall / r["parse"].wall
+    print(f"  load at N={largest} / parse floor: {load_ratio:.3f} "
+          f"(at most {LOAD_OVER_PARSE}) {verdict(load_ratio <= LOAD_OVER_PARSE)}")
+    tenth = largest // 10
+    if tenth in results:
+        for name in ("job", "load"):
+            growth = r[name].wall / results[tenth][name].wall
+            print(f"  {name} N={largest} / N={tenth}: {growth:.2f} "
+                  f"({LINEAR_LOW:.0f} to {LINEAR_HIGH:.0f}) {verdict(LINEAR_LOW <= growth <= LINEAR_HIGH)}")
+    for n in counts:
+        peak = results[n]["job"].peak_kib * 1024
+        limit = BYTES_PER_FAULT * n + MEMORY_BASE
+        print(f"  peak memory of the job at N={n}: {peak / MIB:.2f} MiB, "
+              f"limit {limit / MIB:.2f} MiB {verdict(peak <= limit)}")
+    velk_startup, floor_startup = startup
+    startup_ratio = velk_startup / floor_startup
+    print(f"  start-up to the menu: velk {velk_startup * 1000:.3f} ms, C program "
+          f"{floor_startup * 1000:.3f} ms, ratio {startup_ratio:.2f} "
+          f"(at most {STARTUP_OVER_C}) {verdict(startup_ratio <= STARTUP_OVER_C)}")
+
+
+if __name__ == "__main__":
+    main()
