@@ -1,0 +1,134 @@
+#include "runtime/file_channel.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+#include "runtime/report_condition.h"
+
+namespace velk {
+namespace {
+
+[[noreturn]] void throw_failure(const ObservedFailure& failure) { throw failure; }
+
+// Each test works in a fresh directory of its own, which it may remove.
+class FileChannel : public testing::Test {
+ protected:
+  void SetUp() override {
+    reset_channels_for_testing();
+    set_failure_observer(throw_failure);
+    char old_directory[PATH_MAX];
+    ASSERT_NE(::getcwd(old_directory, sizeof old_directory), nullptr);
+    old_directory_ = old_directory;
+    char pattern[] = "/tmp/velk-open-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    directory_ = pattern;
+    ASSERT_EQ(::chdir(directory_.c_str()), 0);
+  }
+  void TearDown() override {
+    reset_channels_for_testing();
+    set_failure_observer(nullptr);
+    ASSERT_EQ(::chdir(old_directory_.c_str()), 0);
+    std::system(("rm -rf '" + directory_ + "'").c_str());
+  }
+
+  // The failure that opening `name` reports.
+  ObservedFailure open_failure(const std::string& name, OpenStatus status = OpenStatus::unknown) {
+    try {
+      OPEN_FILE_CHANNEL(kFaultFileChannel, name, status);
+    } catch (const ObservedFailure& failure) {
+      return failure;
+    }
+    ADD_FAILURE() << "opening " << name << " did not fail";
+    return {};
+  }
+
+  std::string directory_;
+  std::string old_directory_;
+};
+
+TEST_F(FileChannel, MissingFileIsCreatedEmptyAndNamedByItsFullPath) {
+  Channel& channel = OPEN_FILE_CHANNEL(kFaultFileChannel, "  1Fault_Source_Data.txt  ", OpenStatus::unknown);
+  EXPECT_EQ(channel.name, directory_ + "/1Fault_Source_Data.txt");
+  struct stat status {};
+  ASSERT_EQ(::stat("1Fault_Source_Data.txt", &status), 0);
+  EXPECT_EQ(status.st_size, 0);
+  EXPECT_EQ(find_channel(kFaultFileChannel), &channel);
+}
+
+TEST_F(FileChannel, ReplaceEmptiesAnExistingFileAndUnknownKeepsIt) {
+  ASSERT_EQ(std::system("printf 'old' > kept.txt; printf 'old' > replaced.txt"), 0);
+  OPEN_FILE_CHANNEL(kFaultFileChannel, "kept.txt", OpenStatus::unknown);
+  OPEN_FILE_CHANNEL(kResultFileChannel, "replaced.txt", OpenStatus::replace);
+  struct stat kept {}, replaced {};
+  ASSERT_EQ(::stat("kept.txt", &kept), 0);
+  ASSERT_EQ(::stat("replaced.txt", &replaced), 0);
+  EXPECT_EQ(kept.st_size, 3);
+  EXPECT_EQ(replaced.st_size, 0);
+}
+
+TEST_F(FileChannel, OpenFailuresAreClassifiedBySystemError) {
+  ASSERT_EQ(std::system("touch plain && mkdir folder"), 0);
+  // A socket file cannot be opened: ENXIO.
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "socket");
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+  struct Case { std::string name; Message number; int saved_error; };
+  const Case cases[] = {
+      {"plain/below", Message::file_not_found, 0},        // ENOTDIR
+      {"missing/below", Message::file_not_found, 0},      // ENOENT
+      {std::string(300, 'n'), Message::file_name_error, 0},  // ENAMETOOLONG
+      {"", Message::file_name_error, 0},
+      {"socket", Message::no_such_device, 0},             // ENXIO
+      {"folder", Message::open_failure, EISDIR},          // any other: with the system text
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.substr(0, 20));
+    const ObservedFailure failure = open_failure(c.name);
+    EXPECT_EQ(failure.code, severe(c.number));
+    EXPECT_EQ(failure.channel, kFaultFileChannel);
+    EXPECT_EQ(failure.saved_error, c.saved_error);
+    // A failed open leaves no channel behind.
+    EXPECT_EQ(find_channel(kFaultFileChannel), nullptr);
+  }
+  ::close(sock);
+}
+
+TEST_F(FileChannel, InARemovedDirectoryTheFileIsNotFoundAndNamedAsGiven) {
+  ASSERT_EQ(::rmdir(directory_.c_str()), 0);
+  const ObservedFailure failure = open_failure("VELK_RESULT.txt", OpenStatus::replace);
+  EXPECT_EQ(failure.code, severe(Message::file_not_found));
+  EXPECT_EQ(failure.channel_name, "VELK_RESULT.txt");
+}
+
+TEST_F(FileChannel, APathOf257CharactersOrMoreKeepsTheName) {
+  // Go deep enough that a name of some 20 to 70 characters makes the path
+  // exactly 257 characters long.
+  std::string deep = directory_;
+  const std::string part(50, 'd');
+  while (deep.size() + 1 + part.size() + 1 + 20 < 257) {
+    ASSERT_EQ(::mkdir(part.c_str(), 0755), 0);
+    ASSERT_EQ(::chdir(part.c_str()), 0);
+    deep += "/" + part;
+  }
+  const std::string name(257 - deep.size() - 1, 'n');
+  EXPECT_EQ(OPEN_FILE_CHANNEL(kResultFileChannel, name, OpenStatus::replace).name, name);
+  // One character less and the full path is kept.
+  const std::string shorter = name.substr(1);
+  EXPECT_EQ(OPEN_FILE_CHANNEL(kFaultFileChannel, shorter, OpenStatus::unknown).name, deep + "/" + shorter);
+}
+
+}  // namespace
+}  // namespace velk
