@@ -15,9 +15,11 @@ For each fault count N, in a fresh directory per run:
             computes the PGA, without the free-format rules and without output
 
 and, on the example data, the start-up to the menu against a C program that
-writes the same banner and menu.  Each figure is the median of several runs;
-wall time is taken around the process, user and system time and peak memory
-from the kernel's accounting of the finished child (wait4).
+writes the same banner and menu.  Each figure is the median of several runs.
+Every program is started through velk_bench_measure, which takes the wall
+time around it and its user and system time and peak memory from the
+kernel's accounting of the finished child (wait4), like /usr/bin/time but
+to the microsecond.
 
 Run from the repository root after building the benchmark preset:
 
@@ -32,11 +34,9 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
 FAULT_FILE = "1Fault_Source_Data.txt"
 RESULT_FILE = "VELK_RESULT.txt"
-LAST_MENU_RECORD = b"  **********************\r\n"
 MIB = 1024 * 1024
 END_OF_FILE_STATUS = 0xC0000018 & 0xFF  # message 24, as the exit status keeps it
 
@@ -71,25 +71,44 @@ def spawn(argv, cwd, stdin, stdout, stderr):
         os.chdir(here)
 
 
-def measure(argv, cwd, stdin_path, stdout_path, expected_status, what):
-    """Runs argv to its end in cwd and returns its Sample."""
-    stdin = os.open(stdin_path, os.O_RDONLY)
-    stdout = os.open(stdout_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
-    stderr = os.open(os.path.join(cwd, ".stderr"), os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
-    try:
-        start = time.perf_counter()
-        pid = spawn(argv, cwd, stdin, stdout, stderr)
-        _, status, usage = os.wait4(pid, 0)
-        wall = time.perf_counter() - start
-    finally:
-        for fd in (stdin, stdout, stderr):
-            os.close(fd)
-    code = os.waitstatus_to_exitcode(status)
-    if code != expected_status:
-        with open(os.path.join(cwd, ".stderr"), "rb") as f:
-            detail = f.read().decode(errors="replace")
-        sys.exit(f"{what}: exit status {code}, expected {expected_status}\n{detail}")
-    return Sample(wall, usage.ru_utime, usage.ru_stime, usage.ru_maxrss)
+class Launcher:
+    """Starts programs through velk_bench_measure, which reports their cost.
+
+    A child's peak memory includes what it held before exec; a program
+    started from Python directly would be charged Python's memory."""
+
+    def __init__(self, path):
+        self.path = path
+
+    def measure(self, argv, cwd, stdin_path, stdout_path, expected_status, what):
+        """Runs argv to its end in cwd and returns its Sample."""
+        report = os.path.join(cwd, ".report")
+        stdin = os.open(stdin_path, os.O_RDONLY)
+        stdout = os.open(stdout_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+        stderr = os.open(os.path.join(cwd, ".stderr"), os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+        try:
+            pid = spawn([self.path, report] + argv, cwd, stdin, stdout, stderr)
+            _, status = os.waitpid(pid, 0)
+        finally:
+            for fd in (stdin, stdout, stderr):
+                os.close(fd)
+        if os.waitstatus_to_exitcode(status) != 0:
+            sys.exit(f"{what}: the launcher failed")
+        with open(report) as f:
+            wall, user, system, peak_kib, code = f.read().split()
+        if int(code) != expected_status:
+            with open(os.path.join(cwd, ".stderr"), "rb") as f:
+                detail = f.read().decode(errors="replace")
+            sys.exit(f"{what}: exit status {code}, expected {expected_status}\n{detail}")
+        return Sample(float(wall), float(user), float(system), int(peak_kib))
+
+    def time_to_menu(self, argv, cwd):
+        """Seconds from starting argv to the last menu record on its output."""
+        report = os.path.join(cwd, ".report")
+        subprocess.run([self.path, "--to-menu", report] + argv, cwd=cwd, check=True,
+                       stderr=subprocess.DEVNULL)
+        with open(report) as f:
+            return float(f.read())
 
 
 def fresh_directory(parent, fault_file):
@@ -100,33 +119,6 @@ def fresh_directory(parent, fault_file):
     except OSError:
         shutil.copyfile(fault_file, target)
     return directory
-
-
-def time_to_menu(argv, cwd):
-    """Seconds from starting argv to the last menu record on its output."""
-    stdin_read, stdin_write = os.pipe()
-    stdout_read, stdout_write = os.pipe()
-    null = os.open(os.devnull, os.O_WRONLY)
-    try:
-        start = time.perf_counter()
-        pid = spawn(argv, cwd, stdin_read, stdout_write, null)
-        os.close(stdout_write)
-        stdout_write = -1
-        seen = b""
-        while not seen.endswith(LAST_MENU_RECORD):
-            chunk = os.read(stdout_read, 4096)
-            if not chunk:
-                sys.exit(f"{argv[0]}: ended before the menu was complete")
-            seen += chunk
-        elapsed = time.perf_counter() - start
-        os.close(stdin_write)  # VELK now ends at the choice
-        stdin_write = -1
-        os.waitpid(pid, 0)
-        return elapsed
-    finally:
-        for fd in (stdin_read, stdin_write, stdout_read, stdout_write, null):
-            if fd >= 0:
-                os.close(fd)
 
 
 def cpu_model():
@@ -164,7 +156,8 @@ def main():
     records_floor = os.path.join(tools, "velk_floor_records")
     parse_floor = os.path.join(tools, "velk_floor_parse")
     banner_floor = os.path.join(tools, "velk_floor_banner")
-    for program in (velk, generate, records_floor, parse_floor, banner_floor):
+    launcher = Launcher(os.path.join(tools, "velk_bench_measure"))
+    for program in (velk, generate, records_floor, parse_floor, banner_floor, launcher.path):
         if not os.access(program, os.X_OK):
             sys.exit(f"not built: {program}")
     counts = [int(c) for c in args.counts.split(",")]
@@ -190,7 +183,7 @@ def main():
         # that the records floor writes.
         reference = fresh_directory(workdir, fault_file)
         console_reference = os.path.join(workdir, f"console_{n}.txt")
-        measure([velk], reference, answers, console_reference, 0, f"velk reference run, N={n}")
+        launcher.measure([velk], reference, answers, console_reference, 0, f"velk reference run, N={n}")
         result_reference = os.path.join(workdir, f"result_{n}.txt")
         shutil.move(os.path.join(reference, RESULT_FILE), result_reference)
         shutil.rmtree(reference)
@@ -206,12 +199,12 @@ def main():
             ]
             for name, argv, stdin, status in plan:
                 directory = fresh_directory(workdir, fault_file)
-                samples[name].append(measure(argv, directory, stdin, os.devnull, status, f"{name}, N={n}"))
+                samples[name].append(launcher.measure(argv, directory, stdin, os.devnull, status, f"{name}, N={n}"))
                 shutil.rmtree(directory)
         results[n] = {name: median_sample(s) for name, s in samples.items()}
         print_count(n, results[n])
 
-    startup = measure_startup(velk, banner_floor, root, workdir, args.startup_runs)
+    startup = measure_startup(launcher, velk, banner_floor, root, workdir, args.startup_runs)
     print_summary(counts, results, startup)
     if not args.workdir:
         shutil.rmtree(workdir)
@@ -229,13 +222,13 @@ def check_maximum(parse_floor, workdir, fault_file, result_reference, n):
         sys.exit(f"N={n}: the parse floor found {out}, VELK's result file shows {maximum!r}")
 
 
-def measure_startup(velk, banner_floor, root, workdir, runs):
+def measure_startup(launcher, velk, banner_floor, root, workdir, runs):
     example = os.path.join(root, "examples", FAULT_FILE)
     velk_times, floor_times = [], []
     for _ in range(runs):
         directory = fresh_directory(workdir, example)
-        velk_times.append(time_to_menu([velk], directory))
-        floor_times.append(time_to_menu([banner_floor], directory))
+        velk_times.append(launcher.time_to_menu([velk], directory))
+        floor_times.append(launcher.time_to_menu([banner_floor], directory))
         shutil.rmtree(directory)
     return statistics.median(velk_times), statistics.median(floor_times)
 

@@ -1,6 +1,7 @@
 #include "faults/free_read.h"
 
 #include <cstdlib>
+#include <optional>
 
 #include "faults/number_conversion.h"
 #include "faults/read_failure.h"
@@ -31,11 +32,34 @@ Channel& channel_to_read(int channel_number) {
   return *channel;
 }
 
+// Begins the statement of a read on channel `number`.  The search of the
+// channel table costs a lock per slot, so the channel of the last read is
+// tried first: slots never move, and once the statement holds the slot it
+// is the channel if it is still open under that number.  One place for the
+// console and one for any other channel (a table has many rows to read).
+void begin_statement(std::optional<ChannelStatement>& statement, int number) {
+  thread_local Channel* last_console = nullptr;
+  thread_local Channel* last_other = nullptr;
+  Channel*& last = number == kConsoleInputChannel ? last_console : last_other;
+  if (last != nullptr) {
+    statement.emplace(*last);
+    if (last->open && last->number == number) return;
+    statement.reset();
+  }
+  last = &channel_to_read(number);
+  statement.emplace(*last);
+}
+
 void give_to_integer(const Value& value, std::int32_t& target, ChannelStatement& statement) {
   switch (value.kind) {
     case Value::Kind::null:
       return;
     case Value::Kind::number:
+      if (value.integer_form && value.short_decimal.valid()) {
+        const auto magnitude = static_cast<std::int32_t>(value.short_decimal.digits());
+        target = value.short_decimal.negative() ? -magnitude : magnitude;
+        return;
+      }
       target = value.integer_form ? integer_of_integer_form(value.text, statement)
                                   : integer_of_real_form(value.text, statement);
       return;
@@ -53,7 +77,8 @@ void give_to_real(const Value& value, float& target, ChannelStatement& statement
     case Value::Kind::null:
       return;
     case Value::Kind::number:
-      target = float_of_number(value.text, statement);
+      target = value.short_decimal.valid() ? float_of_short_decimal(value.short_decimal)
+                                         : float_of_number(value.text, statement);
       return;
     case Value::Kind::truth:
       target = value.truth ? -1.0f : 0.0f;
@@ -70,7 +95,9 @@ void give_to_real(const Value& value, float& target, ChannelStatement& statement
 
 void FREE_READ(int channel_number, std::initializer_list<ReadTarget> targets) {
   char* const buffer = obtain_value_buffer();
-  ChannelStatement statement(channel_to_read(channel_number));
+  std::optional<ChannelStatement> opened;
+  begin_statement(opened, channel_number);
+  ChannelStatement& statement = *opened;
   ValueScanner scanner(statement, buffer);
   for (const ReadTarget& target : targets) {
     const Value value = scanner.next_target_value();

@@ -16,12 +16,38 @@
 
 namespace velk {
 
+// The value of a common short token, exactly: (negative ? -1 : 1) times
+// digits / 10^decimals.  Held for tokens of the form [sign] digits [. digits]
+// of at most 8 digits, at most 2^24 once the point is taken away: both the
+// digits and the power of ten are then exact floats.
+inline constexpr std::uint32_t kMostShortDigits = std::uint32_t{1} << 24;
+// Packed in one word, so that it is stored and loaded in one piece as it
+// passes from the scan to the conversion.
+class ShortDecimal {
+ public:
+  ShortDecimal() = default;  // not valid: the token is not of this kind, or too long
+  ShortDecimal(std::uint32_t digits, int decimals, bool negative)
+      : packed_(digits | std::uint64_t{static_cast<std::uint8_t>(decimals)} << 32 |
+                std::uint64_t{negative} << 40 | kValid) {}
+
+  bool valid() const { return (packed_ & kValid) != 0; }
+  std::uint32_t digits() const { return static_cast<std::uint32_t>(packed_); }
+  int decimals() const { return static_cast<std::uint8_t>(packed_ >> 32); }
+  bool negative() const { return ((packed_ >> 40) & 1) != 0; }
+
+ private:
+  static constexpr std::uint64_t kValid = std::uint64_t{1} << 48;
+  std::uint64_t packed_ = 0;
+};
+
 struct NumberToken {
   const char* end;    // the delimiter after the token, or the record's end
   bool integer_form;  // neither a decimal point nor an exponent letter
+  ShortDecimal short_decimal;
 };
 
-// Scans the token that starts at `begin`: it runs up to the next blank, tab,
+// Scans the token that starts at `begin`, in a record from read_record (its
+// padding is read): the token runs up to the next blank, tab,
 // comma, slash, closing parenthesis or asterisk, or to `end`.  Reports 59
 // for the channel when the token holds any character other than digits,
 // signs, a decimal point and exponent letters, a sign with no digit since
@@ -48,5 +74,10 @@ std::int32_t integer_of_real_form(std::string_view token, ChannelStatement& stat
 // with the value's sign.  Reports 64 when the value rounds to infinity, or on
 // characters left over after a complete number.
 float float_of_number(std::string_view token, ChannelStatement& statement);
+
+// The nearest float to a short decimal: one division of two exact floats,
+// which rounds the decimal value straight to the nearest, ties to even.
+// The same value as float_of_number gives for the token.
+float float_of_short_decimal(const ShortDecimal& number);
 
 }  // namespace velk

@@ -115,7 +115,10 @@ std::string_view read_record(ChannelStatement& statement) {
 
   if (ended_by_line_feed && !record.empty() && record.back() == '\r') record.pop_back();
   if (record.size() == 1 && record[0] == kCtrlZ) fail_end_of_input(statement);
-  return {record.data(), record.size()};
+  const std::size_t length = record.size();
+  static constexpr char kPadding[kRecordPadding] = {};
+  append_to_record(statement, kPadding, kRecordPadding);
+  return {record.data(), length};
 }
 
 }  // namespace velk

@@ -7,15 +7,40 @@
 // is dropped) is the end of input, not data.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "runtime/channel.h"
 
 namespace velk {
 
+// Bytes that follow every record returned by read_record, zeros, so that a
+// scan may load a machine word at any position up to the record's end.
+inline constexpr std::size_t kRecordPadding = 8;
+
+// The 8 bytes at `p`, the first in the lowest byte on a little-endian
+// machine.  `p` must lie within a record from read_record or at its end.
+inline std::uint64_t load_record_word(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// `byte` in each of the 8 bytes of a word.
+constexpr std::uint64_t every_byte(std::uint8_t byte) { return 0x0101010101010101u * byte; }
+
+// 0x80 in each byte of `word` that is zero, 0 in the others, exactly (no
+// carry crosses a byte).
+constexpr std::uint64_t zero_bytes(std::uint64_t word) {
+  constexpr std::uint64_t kLow7 = every_byte(0x7F);
+  return ~(((word & kLow7) + kLow7) | word) & every_byte(0x80);
+}
+
 // Takes the next record of the statement's channel into the channel's record
-// buffer and returns it; the view stays valid until the next call for this
-// channel.  The descriptor is read in blocks into the channel's input buffer.
+// buffer and returns it, followed by kRecordPadding zero bytes; the view
+// stays valid until the next call for this channel.  The descriptor is read
+// in blocks into the channel's input buffer.
 //
 // Failures, reported for the channel: no further record, 24; a failing
 // system read, 39 with the system's error saved for its text line; a record

@@ -1,5 +1,8 @@
 #include "faults/value_scanner.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "faults/number_conversion.h"
@@ -12,6 +15,24 @@ namespace {
 constexpr std::size_t kMaxQuotedLength = kValueBufferSize - 1;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// The first byte from `p` on that is neither a blank nor a tab, or `end`.
+// A word at a time: a record is followed by padding (see read_record).
+const char* skip_blanks(const char* p, const char* end) {
+  if constexpr (std::endian::native != std::endian::little) {
+    while (p != end && is_blank(*p)) ++p;
+    return p;
+  } else {
+    while (p != end) {
+      const std::uint64_t word = load_record_word(p);
+      const std::uint64_t blanks = zero_bytes(word ^ every_byte(' ')) | zero_bytes(word ^ every_byte('\t'));
+      const std::uint64_t others = ~blanks & every_byte(0x80);
+      if (others != 0) return std::min(p + std::countr_zero(others) / 8, end);
+      p += 8;  // eight blanks: all inside the record, since the padding is zeros
+    }
+    return p;
+  }
+}
 bool is_truth_letter(char c) { return c == 'T' || c == 't' || c == 'F' || c == 'f'; }
 
 // Where the word of a truth value ends: the letters after T or F are ignored.
@@ -33,23 +54,27 @@ void ValueScanner::take_next_record() {
 
 Value ValueScanner::next_target_value() {
   if (SLASH_SEEN) return {};
-  Value value;
   if (pending_repeats_ >= 1) {
     --pending_repeats_;
-    value = repeated_;
-  } else {
-    COMMA_TAKEN = false;
-    value = find_value();
+    FRESH_RECORD = false;
+    return repeated_;
   }
-  FRESH_RECORD = false;
-  return value;
+  COMMA_TAKEN = false;
+  // The value is built in place in the caller's object, and FRESH_RECORD is
+  // cleared once it is: copying a Value just stored field by field would
+  // stall on every target.
+  struct ClearFreshRecord {
+    bool& flag;
+    ~ClearFreshRecord() { flag = false; }
+  } clear_after{FRESH_RECORD};
+  return find_value();
 }
 
 // Skips blanks and tabs, moving on over record ends (so over empty and blank
 // records too) until a character is at the position.
 void ValueScanner::skip_to_next_character() {
   for (;;) {
-    while (position_ != record_end_ && is_blank(*position_)) ++position_;
+    position_ = skip_blanks(position_, record_end_);
     if (position_ != record_end_) return;
     take_next_record();
     FRESH_RECORD = true;
@@ -108,12 +133,11 @@ Value ValueScanner::value_at_position(bool after_repeat_count) {
     if (after_repeat_count) fail_read(statement_, Message::syntax_error);
     return repeated_value(token.end, token.integer_form);
   }
-  Value value;
-  value.kind = Value::Kind::number;
-  value.integer_form = token.integer_form;
-  value.text = std::string_view(position_, static_cast<std::size_t>(token.end - position_));
+  const char* const begin = position_;
   position_ = token.end;
-  return value;
+  // Built in the caller's object (see next_target_value).
+  return Value{Value::Kind::number, token.integer_form, false, 0.0f,
+               std::string_view(begin, static_cast<std::size_t>(token.end - begin)), token.short_decimal};
 }
 
 Value ValueScanner::repeated_value(const char* count_end, bool integer_form) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "faults/number_conversion.h"
 #include "runtime/channel.h"
 
 namespace velk {
@@ -26,6 +27,7 @@ struct Value {
   bool truth = false;         // truth: true for T, false for F
   float pair_real = 0.0f;     // pair: its first number, converted when the pair is read
   std::string_view text;      // number: its token, in place in the current record
+  ShortDecimal short_decimal; // number: its exact value, when it is a common short one
 };
 
 // The state of one read: the current record and position, the flags of the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -23,8 +24,57 @@ void right_justify(char* out, int width, const char* text, std::size_t length) {
   std::memcpy(out + (w - length), text, length);
 }
 
+// Powers of ten up to 10^12.  A float's significand has 24 bits and 5^12 is
+// below 2^28, so a float times any of them is exact in double.
+constexpr double kExactScales[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
+constexpr int kMostScaledDecimals = 12;
+
+// The fixed-point form of a zero or normal value, for up to 12 decimals and
+// magnitudes below 2^53 / 10^d: the magnitude times 10^d, which is exact,
+// rounded to a whole number with ties to even, gives every digit.  False
+// when the value is outside that range; the field is then untouched.
+bool write_fixed_scaled(char* out, int width, int decimals, float value) {
+  if (decimals > kMostScaledDecimals) return false;
+  const double scaled = std::fabs(static_cast<double>(value)) * kExactScales[decimals];
+  if (!(scaled < 0x1p53)) return false;
+  auto units = static_cast<std::uint64_t>(static_cast<std::int64_t>(scaled));
+  const double fraction = scaled - static_cast<double>(units);  // exact
+  if (fraction > 0.5 || (fraction == 0.5 && (units & 1) != 0)) ++units;
+  const bool negative = std::signbit(value) && units != 0;
+
+  // At least d + 1 digits, so that a magnitude below 1 has the integer digit 0.
+  char digits[24];
+  char* const end = digits + sizeof digits;
+  char* begin = end;
+  do {
+    *--begin = static_cast<char>('0' + units % 10);
+    units /= 10;
+  } while (units != 0 || end - begin <= decimals);
+  char* const point = end - decimals;
+
+  // Below 1 the integer part is the single digit "0": I = 0.
+  const bool below_one = point - begin == 1 && begin[0] == '0';
+  const auto integer_digits = below_one ? std::size_t{0} : static_cast<std::size_t>(point - begin);
+  const std::size_t needed = integer_digits + 1 + static_cast<std::size_t>(decimals) + (negative ? 1 : 0);
+  const auto w = static_cast<std::size_t>(width);
+  if (needed > w) {
+    fill(out, width, '*');
+    return true;
+  }
+  // A lone leading zero is written only when there is a column to spare.
+  const bool leading_zero = below_one && needed < w;
+  char* p = std::fill_n(out, w - needed - (leading_zero ? 1 : 0), ' ');
+  if (negative) *p++ = '-';
+  if (leading_zero) *p++ = '0';
+  if (!below_one) p = std::copy(begin, point, p);
+  *p++ = '.';
+  std::copy(point, end, p);
+  return true;
+}
+
 // The fixed-point form of a zero or normal value.
 void write_fixed_number(char* out, int width, int decimals, float value) {
+  if (write_fixed_scaled(out, width, decimals, value)) return;
   // Exactly rounded, ties to even, from the float's exact binary value.
   // Widening to double is exact, and to_chars rounds the exact value.  That
   // value has at most 149 decimals, all later ones are zeros, so the digits

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <new>
+#include <optional>
 
 #include "runtime/channel.h"
 #include "runtime/console_events.h"
@@ -19,6 +20,24 @@ Channel& output_channel(int number) {
   Channel* channel = find_channel(number);
   if (channel == nullptr) std::abort();  // the program writes only to channels it opened
   return *channel;
+}
+
+// Begins the statement of a write on channel `number`.  The search of the
+// channel table costs a lock per slot, so the channel of the last write is
+// tried first: slots never move, and once the statement holds the slot it
+// is the channel if it is still open under that number.  One place for the
+// console and one for any other channel (the program writes to one file).
+void begin_statement(std::optional<ChannelStatement>& statement, int number) {
+  thread_local Channel* last_console = nullptr;
+  thread_local Channel* last_other = nullptr;
+  Channel*& last = number == kConsoleOutputChannel ? last_console : last_other;
+  if (last != nullptr) {
+    statement.emplace(*last);
+    if (last->open && last->number == number) return;
+    statement.reset();
+  }
+  last = &output_channel(number);
+  statement.emplace(*last);
 }
 
 // Makes room for a record of `length` bytes plus its terminator in the
@@ -70,8 +89,9 @@ void LAID_OUT_WRITE(int channel_number, std::initializer_list<Field> layout,
   std::size_t length = 0;
   for (const Field& field : layout) length += static_cast<std::size_t>(field.width);
 
-  ChannelStatement statement(output_channel(channel_number));
-  char* out = start_record(statement, length);
+  std::optional<ChannelStatement> statement;
+  begin_statement(statement, channel_number);
+  char* out = start_record(*statement, length);
   const FieldValue* value = values.begin();
   for (const Field& field : layout) {
     switch (field.kind) {
@@ -82,17 +102,18 @@ void LAID_OUT_WRITE(int channel_number, std::initializer_list<Field> layout,
     }
     out += field.width;
   }
-  end_record(statement, length);
+  end_record(*statement, length);
 }
 
 void FREE_WRITE(int channel_number, std::optional<std::string_view> item) {
   // Every text the program writes this way fits on one 80-column line.
   const std::string_view text = item.value_or(std::string_view());
-  ChannelStatement statement(output_channel(channel_number));
-  char* out = start_record(statement, 1 + text.size());
+  std::optional<ChannelStatement> statement;
+  begin_statement(statement, channel_number);
+  char* out = start_record(*statement, 1 + text.size());
   out[0] = ' ';
   std::copy(text.begin(), text.end(), out + 1);
-  end_record(statement, 1 + text.size());
+  end_record(*statement, 1 + text.size());
 }
 
 }  // namespace velk
