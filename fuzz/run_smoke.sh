@@ -73,7 +73,7 @@ for i in "${!harnesses[@]}"; do
   log="$build/smoke/$name/log"
   if wait "${pids[$i]}"; then
     passed=$((passed + 1))
-    echo "fuzz: $name clean: $(grep -E '^(stat::number_of_executed_units|#[0-9]+.*cov:)' "$log" | tail -n 1)"
+    echo "fuzz: $name clean: $(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -n 1)"
   else
     failed=$((failed + 1))
     status=1
