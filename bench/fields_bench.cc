@@ -1,7 +1,8 @@
 // The field writers of a laid-out record, in ns per field, on the values of
-// the fault lines; and one whole fault record handed to /dev/null, which
-// adds the channel statement and the system write.
+// the fault lines; one whole fault record handed to /dev/null, which adds
+// the channel statement and the system write; and that system write alone.
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
@@ -80,6 +81,20 @@ void BM_FaultRecordToDevNull(benchmark::State& state) {
   reset_channels_for_testing();
 }
 BENCHMARK(BM_FaultRecordToDevNull);
+
+// The system write of a record of the same length alone: what the record
+// costs beyond it is the record output's own.
+void BM_SystemWriteToDevNull(benchmark::State& state) {
+  const int fd = ::open("/dev/null", O_WRONLY);
+  if (fd < 0) std::abort();
+  const char record[] = " Fault***               0.227  g\r\n";
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(::write(fd, record, sizeof record - 1));
+  }
+  state.SetItemsProcessed(state.iterations());
+  ::close(fd);
+}
+BENCHMARK(BM_SystemWriteToDevNull);
 
 }  // namespace
 }  // namespace velk::bench

@@ -1,7 +1,8 @@
 // The free-format reader on typical fault rows: rows per second and bytes
 // per second, system reads of the file included (the file sits in the page
-// cache).  Also one number token's conversion to a float, the reader's
-// innermost step.
+// cache).  Also the general conversion of a number token to a float, which
+// tokens with an exponent or more than 8 digits take (the reader converts
+// shorter ones as it scans them).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -83,7 +84,8 @@ void BM_FreeReadFaultRow(benchmark::State& state) {
 BENCHMARK(BM_FreeReadFaultRow);
 
 void BM_FloatOfNumber(benchmark::State& state) {
-  const std::string_view tokens[] = {"7.25", "35.714", "51.3", "132.", "0.8", "12", "148.075", "6.6"};
+  const std::string_view tokens[] = {"7.25E0", "35.714d0", "5.13e1", "132.00000001", "0.8Q0", "1.2E1",
+                                     "148.0750000", "6.6e-0"};
   Channel channel;
   ChannelStatement statement(channel);
   std::size_t next = 0;

@@ -13,6 +13,8 @@ For each fault count N, in a fresh directory per run:
   parse     the floor of loading and evaluation: splits the same rows on
             blanks, tabs and commas, converts them with std::from_chars and
             computes the PGA, without the free-format rules and without output
+  threaded  not a floor: the records floor with an idle second thread, like
+            VELK's console-event thread, which makes every system write dearer
 
 and, on the example data, the start-up to the menu against a C program that
 writes the same banner and menu.  Each figure is the median of several runs.
@@ -189,17 +191,20 @@ def main():
         shutil.rmtree(reference)
         check_maximum(parse_floor, workdir, fault_file, result_reference, n)
 
-        samples = {name: [] for name in ("load", "job", "records", "parse")}
+        samples = {name: [] for name in ("load", "job", "records", "parse", "threaded")}
         for _ in range(args.runs):
             plan = [
                 ("load", [velk], os.devnull, END_OF_FILE_STATUS),
                 ("job", [velk], answers, 0),
                 ("records", [records_floor, console_reference, result_reference], os.devnull, 0),
                 ("parse", [parse_floor], os.devnull, 0),
+                ("threaded", [records_floor, "--idle-thread", console_reference, result_reference],
+                 os.devnull, 0),
             ]
             for name, argv, stdin, status in plan:
                 directory = fresh_directory(workdir, fault_file)
-                samples[name].append(launcher.measure(argv, directory, stdin, os.devnull, status, f"{name}, N={n}"))
+                samples[name].append(
+                    launcher.measure(argv, directory, stdin, os.devnull, status, f"{name}, N={n}"))
                 shutil.rmtree(directory)
         results[n] = {name: median_sample(s) for name, s in samples.items()}
         print_count(n, results[n])
@@ -240,13 +245,16 @@ def ms(seconds):
 def print_count(n, r):
     print(f"N = {n}")
     print(f"  {'':8} {'wall ms':>10} {'user ms':>10} {'sys ms':>10} {'peak KiB':>10}")
-    for name in ("load", "job", "records", "parse"):
+    for name in ("load", "job", "records", "parse", "threaded"):
         s = r[name]
         print(f"  {name:8} {ms(s.wall)} {ms(s.user)} {ms(s.system)} {s.peak_kib:10d}")
     floors = r["records"].wall + r["parse"].wall
     print(f"  job / (records + parse) = {r['job'].wall / floors:.3f}   "
           f"job / records = {r['job'].wall / r['records'].wall:.3f}   "
           f"load / parse = {r['load'].wall / r['parse'].wall:.3f}")
+    print(f"  (threaded / records = {r['threaded'].wall / r['records'].wall:.3f}: the records floor "
+          f"with an idle second thread, as VELK has;")
+    print(f"   job / (threaded + parse) = {r['job'].wall / (r['threaded'].wall + r['parse'].wall):.3f})")
     print()
 
 
@@ -262,10 +270,19 @@ def print_summary(counts, results, startup):
           f"(at most {LOAD_OVER_PARSE}) {verdict(load_ratio <= LOAD_OVER_PARSE)}")
     tenth = largest // 10
     if tenth in results:
-        for name in ("job", "load"):
-            growth = r[name].wall / results[tenth][name].wall
-            print(f"  {name} N={largest} / N={tenth}: {growth:.2f} "
-                  f"({LINEAR_LOW:.0f} to {LINEAR_HIGH:.0f}) {verdict(LINEAR_LOW <= growth <= LINEAR_HIGH)}")
+        growth = r["job"].wall / results[tenth]["job"].wall
+        print(f"  job N={largest} / N={tenth}: {growth:.2f} "
+              f"({LINEAR_LOW:.0f} to {LINEAR_HIGH:.0f}) {verdict(LINEAR_LOW <= growth <= LINEAR_HIGH)}")
+        growth = r["load"].wall / results[tenth]["load"].wall
+        print(f"  (load N={largest} / N={tenth}: {growth:.2f}; the load has a fixed part, "
+              f"the report of message 24 with its traceback)")
+    smallest = min(counts)
+    if smallest < largest:
+        # What each further row costs, without the fixed parts (start-up, and
+        # the load's failure report).
+        marginal = ((r["load"].wall - results[smallest]["load"].wall) /
+                    (r["parse"].wall - results[smallest]["parse"].wall))
+        print(f"  (load / parse floor per further row, N={smallest} to {largest}: {marginal:.3f})")
     for n in counts:
         peak = results[n]["job"].peak_kib * 1024
         limit = BYTES_PER_FAULT * n + MEMORY_BASE

@@ -25,31 +25,6 @@ char* obtain_value_buffer() {
   return value_buffer;
 }
 
-Channel& channel_to_read(int channel_number) {
-  if (channel_number == kConsoleInputChannel) return console_input();
-  Channel* channel = find_channel(channel_number);
-  if (channel == nullptr) std::abort();  // the program reads only channels it has opened
-  return *channel;
-}
-
-// Begins the statement of a read on channel `number`.  The search of the
-// channel table costs a lock per slot, so the channel of the last read is
-// tried first: slots never move, and once the statement holds the slot it
-// is the channel if it is still open under that number.  One place for the
-// console and one for any other channel (a table has many rows to read).
-void begin_statement(std::optional<ChannelStatement>& statement, int number) {
-  thread_local Channel* last_console = nullptr;
-  thread_local Channel* last_other = nullptr;
-  Channel*& last = number == kConsoleInputChannel ? last_console : last_other;
-  if (last != nullptr) {
-    statement.emplace(*last);
-    if (last->open && last->number == number) return;
-    statement.reset();
-  }
-  last = &channel_to_read(number);
-  statement.emplace(*last);
-}
-
 void give_to_integer(const Value& value, std::int32_t& target, ChannelStatement& statement) {
   switch (value.kind) {
     case Value::Kind::null:

@@ -46,9 +46,10 @@ struct NumberToken {
   ShortDecimal short_decimal;
 };
 
-// Scans the token that starts at `begin`, in a record from read_record (its
-// padding is read): the token runs up to the next blank, tab,
-// comma, slash, closing parenthesis or asterisk, or to `end`.  Reports 59
+// Scans the token that starts at `begin` in a record from read_record, whose
+// padding it may read: the token runs up to the next blank, tab, comma,
+// slash, closing parenthesis or asterisk, or to `end`, the record's end.
+// A token of the common short form also gets its exact value.  Reports 59
 // for the channel when the token holds any character other than digits,
 // signs, a decimal point and exponent letters, a sign with no digit since
 // the sign before it, a second decimal point, a second exponent letter, an

@@ -23,11 +23,11 @@ inline constexpr std::size_t kValueBufferSize = 2050;
 struct Value {
   enum class Kind : unsigned char { null, number, truth, quoted, pair };
   Kind kind = Kind::null;
-  bool integer_form = false;  // number: neither a decimal point nor an exponent letter
-  bool truth = false;         // truth: true for T, false for F
-  float pair_real = 0.0f;     // pair: its first number, converted when the pair is read
-  std::string_view text;      // number: its token, in place in the current record
-  ShortDecimal short_decimal; // number: its exact value, when it is a common short one
+  bool integer_form = false;   // number: neither a decimal point nor an exponent letter
+  bool truth = false;          // truth: true for T, false for F
+  float pair_real = 0.0f;      // pair: its first number, converted when the pair is read
+  std::string_view text;       // number: its token, in place in the current record
+  ShortDecimal short_decimal;  // number: its exact value, when it is a common short one
 };
 
 // The state of one read: the current record and position, the flags of the

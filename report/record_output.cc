@@ -15,31 +15,6 @@
 namespace velk {
 namespace {
 
-Channel& output_channel(int number) {
-  if (number == kConsoleOutputChannel) return console_output();
-  Channel* channel = find_channel(number);
-  if (channel == nullptr) std::abort();  // the program writes only to channels it opened
-  return *channel;
-}
-
-// Begins the statement of a write on channel `number`.  The search of the
-// channel table costs a lock per slot, so the channel of the last write is
-// tried first: slots never move, and once the statement holds the slot it
-// is the channel if it is still open under that number.  One place for the
-// console and one for any other channel (the program writes to one file).
-void begin_statement(std::optional<ChannelStatement>& statement, int number) {
-  thread_local Channel* last_console = nullptr;
-  thread_local Channel* last_other = nullptr;
-  Channel*& last = number == kConsoleOutputChannel ? last_console : last_other;
-  if (last != nullptr) {
-    statement.emplace(*last);
-    if (last->open && last->number == number) return;
-    statement.reset();
-  }
-  last = &output_channel(number);
-  statement.emplace(*last);
-}
-
 // Makes room for a record of `length` bytes plus its terminator in the
 // channel's record buffer.
 char* start_record(ChannelStatement& statement, std::size_t length) {

@@ -45,6 +45,32 @@ Channel* find_channel(int number) {
   return nullptr;
 }
 
+void begin_statement(std::optional<ChannelStatement>& statement, int number) {
+  // The channels of this thread's recent statements are tried first: a long
+  // table alternates between a few channels, and a search of the table locks
+  // every slot.  Slots never move, and once the statement holds a slot it is
+  // the channel if it is still open under that number.
+  struct Recent {
+    int number = 0;
+    Channel* channel = nullptr;
+  };
+  thread_local std::array<Recent, 4> recent{};
+  thread_local std::size_t next_recent = 0;
+  for (Recent& entry : recent) {
+    if (entry.channel == nullptr || entry.number != number) continue;
+    statement.emplace(*entry.channel);
+    if (entry.channel->open && entry.channel->number == number) return;
+    statement.reset();
+    entry.channel = nullptr;
+  }
+  Channel* channel = number == kConsoleInputChannel    ? &console_input()
+                     : number == kConsoleOutputChannel ? &console_output()
+                                                       : find_channel(number);
+  if (channel == nullptr) std::abort();
+  recent[next_recent++ % recent.size()] = {number, channel};
+  statement.emplace(*channel);
+}
+
 Channel& connect_channel(int number, std::string name, int fd) {
   std::lock_guard<std::mutex> claim(connect_mutex);
   for (Channel& slot : slots) {

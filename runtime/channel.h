@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,11 @@ class ChannelStatement {
 // The open channel with this number, or nullptr.  Waits for a channel that
 // another thread's statement holds; one the calling thread holds is read as is.
 Channel* find_channel(int number);
+
+// Begins a statement on the open channel `number` in `statement`; the
+// console channels are connected on first use.  The program works only on
+// channels it has opened, so any other number is a defect and aborts.
+void begin_statement(std::optional<ChannelStatement>& statement, int number);
 
 // Registers an open channel on `fd` and marks that a channel has been opened
 // since the last end-of-run closing.  The number must not be open already.

@@ -5,9 +5,15 @@
  * of a reference VELK run, mapped into memory, so that nothing but the
  * writes themselves costs time.
  *
- *   velk_floor_records CONSOLE_REFERENCE RESULT_REFERENCE
+ *   velk_floor_records [--idle-thread] CONSOLE_REFERENCE RESULT_REFERENCE
+ *
+ * With --idle-thread it first starts a second thread that only waits, as
+ * VELK's console-event thread does: in a process of two threads the kernel
+ * takes a reference and a position lock on the file for every write, which
+ * shows what that thread costs the record-by-record rule.
  */
 #include <fcntl.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -63,13 +69,23 @@ static void write_records(int fd, struct records *records, int count) {
   for (int i = 0; i < count; ++i) write_record(fd, records);
 }
 
+static void *wait_forever(void *unused) {
+  for (;;) pause();
+  return unused;
+}
+
 int main(int argc, char **argv) {
-  if (argc != 3) {
-    fprintf(stderr, "usage: %s CONSOLE_REFERENCE RESULT_REFERENCE\n", argv[0]);
+  const int idle_thread = argc == 4 && strcmp(argv[1], "--idle-thread") == 0;
+  if (argc != 3 + idle_thread) {
+    fprintf(stderr, "usage: %s [--idle-thread] CONSOLE_REFERENCE RESULT_REFERENCE\n", argv[0]);
     return 2;
   }
-  struct records console = map_records(argv[1]);
-  struct records result = map_records(argv[2]);
+  if (idle_thread) {
+    pthread_t thread;
+    if (pthread_create(&thread, NULL, wait_forever, NULL) != 0) return 1;
+  }
+  struct records console = map_records(argv[1 + idle_thread]);
+  struct records result = map_records(argv[2 + idle_thread]);
   /* The result file holds a head of two records, a record per fault and a
    * foot of three; the console a banner and menu of nine, an empty record,
    * the head, a record per fault and a foot of three. */

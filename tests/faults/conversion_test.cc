@@ -1,5 +1,6 @@
 // Conversion of values to 32-bit integer and 32-bit float targets.  Expected
 // floats are written as hex-float literals and compared bit for bit.
+#include <charconv>
 #include <string>
 
 #include "tests/faults/read_fixture.h"
@@ -123,6 +124,40 @@ TEST_F(ConversionTest, RealTargetFailures) {
   expect_conversion_failures('r', {"1E39", "-1E39", "3.40282356779733661637539395458142568448E38",
                                    "1E99999999999999", "1" + std::string(400, '0'), "1E5.5",
                                    "1-2-3", "1E5-3", "1E+.5", ".-5"});
+}
+
+TEST_F(ConversionTest, ShortTokensAgreeWithTheGeneralConversion) {
+  // Tokens of up to eight digits take a shortcut; around its edges (2^24,
+  // eight and nine digits, ties) the stored float must be the one that a
+  // correctly rounded conversion of the whole decimal gives.
+  const std::vector<std::string> tokens = {
+      "16777215", "16777216", "16777217", "16777218", "16777219", "33554433",
+      "12345678", "99999999", "123456789", "0.1234567", "0.12345678", "1234.5678",
+      "0.00000001", "9.9999999", "99999.999", "-16777217", "-0.0000001", "7.",
+      ".12345678", "1.0000001", "8388608.5", "8388609.5", "0.30000001",
+  };
+  std::vector<ConversionCase> cases;
+  for (const std::string& token : tokens) {
+    float expected = 0.0f;
+    const char* begin = token.data() + (token[0] == '+' ? 1 : 0);
+    ASSERT_EQ(std::from_chars(begin, token.data() + token.size(), expected).ec, std::errc()) << token;
+    cases.push_back({token, expected});
+  }
+  expect_conversions('r', cases);
+}
+
+TEST_F(ConversionTest, LongBlankRunsAndDigitsAcrossWordBoundaries) {
+  // Blanks and digits are scanned several bytes at a time: runs of every
+  // length up to 20, and values starting at every offset of a word.
+  for (std::size_t blanks = 0; blanks <= 20; ++blanks) {
+    SCOPED_TRACE(blanks);
+    reset_channels_for_testing();
+    const std::string gap(blanks + 1, blanks % 3 == 0 ? '\t' : ' ');
+    feed(std::string(blanks, ' ') + "1234567.25" + gap + "-98765432" + gap + "7\n");
+    Targets targets("rir");
+    EXPECT_NO_THROW(targets.read());
+    targets.expect({1234567.25, -98765432, 7});
+  }
 }
 
 }  // namespace
