@@ -24,6 +24,30 @@ void right_justify(char* out, int width, const char* text, std::size_t length) {
   std::memcpy(out + (w - length), text, length);
 }
 
+// Lays out rounded digits in FIXED(w,d): the integer digits [begin, point)
+// (a lone "0" below 1), then the decimals [fraction, end), zero-padded to d.
+void lay_out_fixed(char* out, int width, int decimals, bool negative, const char* begin,
+                   const char* point, const char* fraction, const char* end) {
+  // Below 1 the integer part is the single digit "0": I = 0.
+  const bool below_one = point - begin == 1 && begin[0] == '0';
+  const auto integer_digits = below_one ? std::size_t{0} : static_cast<std::size_t>(point - begin);
+  const std::size_t needed = integer_digits + 1 + static_cast<std::size_t>(decimals) + (negative ? 1 : 0);
+  const auto w = static_cast<std::size_t>(width);
+  if (needed > w) {
+    fill(out, width, '*');
+    return;
+  }
+  // A lone leading zero is written only when there is a column to spare.
+  const bool leading_zero = below_one && needed < w;
+  char* p = std::fill_n(out, w - needed - (leading_zero ? 1 : 0), ' ');
+  if (negative) *p++ = '-';
+  if (leading_zero) *p++ = '0';
+  if (!below_one) p = std::copy(begin, point, p);
+  *p++ = '.';
+  p = std::copy(fraction, end, p);
+  std::fill_n(p, static_cast<std::size_t>(decimals) - static_cast<std::size_t>(end - fraction), '0');
+}
+
 // Powers of ten up to 10^12.  A float's significand has 24 bits and 5^12 is
 // below 2^28, so a float times any of them is exact in double.
 constexpr double kExactScales[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
@@ -51,24 +75,7 @@ bool write_fixed_scaled(char* out, int width, int decimals, float value) {
     units /= 10;
   } while (units != 0 || end - begin <= decimals);
   char* const point = end - decimals;
-
-  // Below 1 the integer part is the single digit "0": I = 0.
-  const bool below_one = point - begin == 1 && begin[0] == '0';
-  const auto integer_digits = below_one ? std::size_t{0} : static_cast<std::size_t>(point - begin);
-  const std::size_t needed = integer_digits + 1 + static_cast<std::size_t>(decimals) + (negative ? 1 : 0);
-  const auto w = static_cast<std::size_t>(width);
-  if (needed > w) {
-    fill(out, width, '*');
-    return true;
-  }
-  // A lone leading zero is written only when there is a column to spare.
-  const bool leading_zero = below_one && needed < w;
-  char* p = std::fill_n(out, w - needed - (leading_zero ? 1 : 0), ' ');
-  if (negative) *p++ = '-';
-  if (leading_zero) *p++ = '0';
-  if (!below_one) p = std::copy(begin, point, p);
-  *p++ = '.';
-  std::copy(point, end, p);
+  lay_out_fixed(out, width, decimals, negative, begin, point, point, end);
   return true;
 }
 
@@ -94,30 +101,10 @@ void write_fixed_number(char* out, int width, int decimals, float value) {
   // With no decimals the digits have no point; the field always has one.
   const char* const point = std::find(begin, end, '.');
   const char* const fraction = point == end ? end : point + 1;
-  const auto zero_padding = static_cast<std::size_t>(decimals - exact_decimals);
-
   const bool rounded_to_zero =
       std::find_if(begin, end, [](char c) { return c >= '1' && c <= '9'; }) == end;
   const bool negative = std::signbit(value) && !rounded_to_zero;
-
-  // Below 1 the integer part is the single digit "0": I = 0.
-  const bool below_one = point - begin == 1 && begin[0] == '0';
-  const auto integer_digits = below_one ? std::size_t{0} : static_cast<std::size_t>(point - begin);
-  const std::size_t needed = integer_digits + 1 + static_cast<std::size_t>(decimals) + (negative ? 1 : 0);
-  const auto w = static_cast<std::size_t>(width);
-  if (needed > w) {
-    fill(out, width, '*');
-    return;
-  }
-  // A lone leading zero is written only when there is a column to spare.
-  const bool leading_zero = below_one && needed < w;
-  char* p = std::fill_n(out, w - needed - (leading_zero ? 1 : 0), ' ');
-  if (negative) *p++ = '-';
-  if (leading_zero) *p++ = '0';
-  if (!below_one) p = std::copy(begin, point, p);
-  *p++ = '.';
-  p = std::copy(fraction, end, p);
-  std::fill_n(p, zero_padding, '0');
+  lay_out_fixed(out, width, decimals, negative, begin, point, fraction, end);
 }
 
 }  // namespace
