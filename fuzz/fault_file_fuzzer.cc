@@ -55,12 +55,7 @@ void enter_own_directory() {
 void write_fault_file(const std::uint8_t* data, std::size_t size) {
   const int fd = ::open(kFaultSourceFileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) std::abort();
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd, data + done, size - done);
-    if (n <= 0) std::abort();
-    done += static_cast<std::size_t>(n);
-  }
+  write_all(fd, data, size);
   ::close(fd);
 }
 

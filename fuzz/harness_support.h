@@ -63,16 +63,21 @@ inline void require_read_failure_of(const ObservedFailure& failure, int channel,
   VELK_REQUIRE(failure.channel_name == name);
 }
 
-// An in-memory file holding the bytes, positioned at its start.
-inline int memory_file(const std::uint8_t* data, std::size_t size) {
-  const int fd = ::memfd_create("velk_fuzz_input", 0);
-  if (fd < 0) std::abort();
+// Writes all the bytes to `fd`; a harness cannot go on without them.
+inline void write_all(int fd, const std::uint8_t* data, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
     const ssize_t n = ::write(fd, data + done, size - done);
     if (n <= 0) std::abort();
     done += static_cast<std::size_t>(n);
   }
+}
+
+// An in-memory file holding the bytes, positioned at its start.
+inline int memory_file(const std::uint8_t* data, std::size_t size) {
+  const int fd = ::memfd_create("velk_fuzz_input", 0);
+  if (fd < 0) std::abort();
+  write_all(fd, data, size);
   if (::lseek(fd, 0, SEEK_SET) != 0) std::abort();
   return fd;
 }
