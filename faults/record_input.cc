@@ -33,8 +33,8 @@ void hand_over_hung_up_console(ChannelStatement& statement) {
 }
 
 [[noreturn]] void fail_system_read(ChannelStatement& statement, int error) {
-  // A read cut short by an interrupt: the console-event thread is about to
-  // report the interrupt and end the run; give it the processor first.
+  // A read cut short by an interrupt: should a console event's report be
+  // on its way, give it the processor first.
   if (error == EINTR) ::sched_yield();
   hand_over_hung_up_console(statement);
   statement.channel().saved_error = error;

@@ -1,47 +1,49 @@
-// The busy flag of a channel: a lock that a statement holds while it works
-// on the channel.  Unlike a bare mutex it knows whether the calling thread
-// holds it, so the end-of-run closing, when it runs on the thread whose
-// statement is in progress (a hang-up seen by the console reader), skips
-// that channel instead of locking it a second time.
+// The busy flag of a channel: set while a statement works on the channel.
+// The program runs on one thread, and the only code that can come between
+// two steps of a statement is a console event's handler on that same thread,
+// which either ends the process or returns at once.  So the flag needs no
+// lock and no atomic read-modify-write: it only has to be seen as the
+// statement left it by a handler that interrupts the statement anywhere,
+// which a lock-free atomic between signal fences gives.
 #pragma once
 
 #include <atomic>
-#include <mutex>
-#include <thread>
+#include <cstdlib>
 
 namespace velk {
 
 class BusyFlag {
  public:
-  // Waits until no other statement holds the flag.  The calling thread must
-  // not hold it already.
+  // Sets the flag.  A statement never begins on a channel whose statement is
+  // in progress: that would be a defect, and it aborts.
   void lock() {
-    mutex_.lock();
-    owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    if (held()) std::abort();
+    set(true);
   }
 
-  // Takes the flag if it is free; false when any thread, the calling one
-  // included, holds it.  Never waits.
+  // Sets the flag if it is free; false when a statement holds it.
   bool try_lock() {
-    if (held_by_this_thread() || !mutex_.try_lock()) return false;
-    owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    if (held()) return false;
+    set(true);
     return true;
   }
 
-  void unlock() {
-    owner_.store(std::thread::id(), std::memory_order_relaxed);
-    mutex_.unlock();
-  }
+  void unlock() { set(false); }
 
-  // Only the holder stores its own id, and it clears it before letting go,
-  // so a relaxed load is exact for the question "do I hold it?".
-  bool held_by_this_thread() const {
-    return owner_.load(std::memory_order_relaxed) == std::this_thread::get_id();
+  bool held() const {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    return held_.load(std::memory_order_relaxed);
   }
 
  private:
-  std::mutex mutex_;
-  std::atomic<std::thread::id> owner_{};
+  void set(bool value) {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    held_.store(value, std::memory_order_relaxed);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+  }
+
+  std::atomic<bool> held_{false};
+  static_assert(std::atomic<bool>::is_always_lock_free);
 };
 
 }  // namespace velk

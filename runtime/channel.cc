@@ -17,7 +17,6 @@ namespace {
 // channel stays valid for the whole run.
 std::array<Channel, 8> slots;
 std::atomic<bool> opened_since_closing{false};
-std::mutex connect_mutex;  // serialises claiming a free slot
 
 // Order of the end-of-run closing: -5..99 ascending, then the others ascending.
 bool closes_before(const Channel* a, const Channel* b) {
@@ -34,28 +33,25 @@ bool is_open_with_number(const Channel& slot, int number) {
 }  // namespace
 
 Channel* find_channel(int number) {
+  // Only a console event's handler can come in between, and it either ends
+  // the process or changes nothing.
   for (Channel& slot : slots) {
-    if (slot.busy.held_by_this_thread()) {
-      if (is_open_with_number(slot, number)) return &slot;
-      continue;
-    }
-    std::lock_guard<BusyFlag> guard(slot.busy);
     if (is_open_with_number(slot, number)) return &slot;
   }
   return nullptr;
 }
 
 void begin_statement(std::optional<ChannelStatement>& statement, int number) {
-  // The channels of this thread's recent statements are tried first: a long
-  // table alternates between a few channels, and a search of the table locks
-  // every slot.  Slots never move, and once the statement holds a slot it is
-  // the channel if it is still open under that number.
+  // The channels of the recent statements are tried first: a long table
+  // alternates between a few channels.  Slots never move, and once the
+  // statement holds a slot it is the channel if it is still open under that
+  // number.
   struct Recent {
     int number = 0;
     Channel* channel = nullptr;
   };
-  thread_local std::array<Recent, 4> recent{};
-  thread_local std::size_t next_recent = 0;
+  static std::array<Recent, 4> recent{};
+  static std::size_t next_recent = 0;
   for (Recent& entry : recent) {
     if (entry.channel == nullptr || entry.number != number) continue;
     statement.emplace(*entry.channel);
@@ -72,10 +68,10 @@ void begin_statement(std::optional<ChannelStatement>& statement, int number) {
 }
 
 Channel& connect_channel(int number, std::string name, int fd) {
-  std::lock_guard<std::mutex> claim(connect_mutex);
   for (Channel& slot : slots) {
-    std::lock_guard<BusyFlag> guard(slot.busy);
     if (slot.open) continue;
+    // Busy while it is filled in, so an event's closing leaves it alone.
+    std::lock_guard<BusyFlag> guard(slot.busy);
     slot.number = number;
     slot.name = std::move(name);
     slot.fd = fd;

@@ -1,12 +1,12 @@
 // Channels: numbered connections to a text source or sink, and the table
-// that holds them for the whole run.  The table is the one structure shared
-// between the main thread and the console-event thread: every statement on a
-// channel holds the channel's `busy` lock, and the end-of-run closing only
+// that holds them for the whole run.  A console event's handler may
+// interrupt the program anywhere and close the channels: every statement on
+// a channel holds the channel's `busy` lock, and the end-of-run closing only
 // try-locks, skipping a channel whose statement is still in progress.
 #pragma once
 
 #include <cstddef>
-#include <mutex>
+#include <mutex>  // std::unique_lock, std::lock_guard over the busy flag
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,8 +58,7 @@ class ChannelStatement {
   std::unique_lock<BusyFlag> lock_;
 };
 
-// The open channel with this number, or nullptr.  Waits for a channel that
-// another thread's statement holds; one the calling thread holds is read as is.
+// The open channel with this number, or nullptr.
 Channel* find_channel(int number);
 
 // Begins a statement on the open channel `number` in `statement`; the
@@ -86,8 +85,8 @@ void CLOSE_CHANNEL(ChannelStatement& statement);
 
 // The end-of-run closing.  Runs its body only if a channel was opened since
 // it last ran; visits channels in ascending number (-5..99 first, then the
-// rest), skips any channel a statement holds (on any thread, the calling one
-// included) without waiting for it, closes the others.  A failing close is
+// rest), skips any channel whose statement is in progress (the one a
+// console event interrupted), closes the others.  A failing close is
 // message 28 without the system-text line; the channels after it stay open.
 // Allocates nothing, so it also serves a report made without memory.
 void CLOSE_ALL_CHANNELS();

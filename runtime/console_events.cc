@@ -1,7 +1,6 @@
 #include "runtime/console_events.h"
 
 #include <poll.h>
-#include <pthread.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,7 +13,7 @@
 namespace velk {
 namespace {
 
-// Written once at start-up, before the event thread exists.
+// Written once at start-up, before any event is taken.
 bool stdin_was_terminal = false;
 bool stdout_was_terminal = false;
 
@@ -45,13 +44,24 @@ const char* word_of_event(int event) {
   }
 }
 
-void* take_console_events(void*) {
-  const sigset_t signals = console_event_signals();
-  for (;;) {
-    int signal_number = 0;
-    if (sigwait(&signals, &signal_number) != 0) continue;
-    ON_CONSOLE_EVENT(event_of_signal(signal_number));
-  }
+void take_console_event(int signal_number) {
+  const int saved_errno = errno;
+  ON_CONSOLE_EVENT(event_of_signal(signal_number));
+  errno = saved_errno;  // the interrupted code may be about to look at it
+}
+
+// Takes `signal_number` with the handler, unless the parent process set it
+// to be ignored.  While the handler runs, the other events wait, so a second
+// key cannot interrupt the first one's report.
+void take_signal(int signal_number) {
+  struct sigaction current {};
+  ::sigaction(signal_number, nullptr, &current);
+  if (current.sa_handler == SIG_IGN) return;
+  struct sigaction handler {};
+  handler.sa_handler = take_console_event;
+  handler.sa_mask = console_event_signals();
+  handler.sa_flags = SA_RESTART;
+  ::sigaction(signal_number, &handler, nullptr);
 }
 
 // A terminal that has hung up fails its control requests with EIO; the
@@ -74,7 +84,7 @@ bool terminal_hung_up(int fd) {
   sigset_t interrupt;
   sigemptyset(&interrupt);
   sigaddset(&interrupt, SIGINT);
-  pthread_sigmask(SIG_UNBLOCK, &interrupt, nullptr);
+  ::sigprocmask(SIG_UNBLOCK, &interrupt, nullptr);  // blocked while its handler runs
   ::raise(SIGINT);
   ::_exit(128 + SIGINT);
 }
@@ -90,20 +100,18 @@ void register_console_event_handler() {
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGPIPE, &ignore, nullptr);
 
-  const sigset_t signals = console_event_signals();
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-
-  pthread_t thread;
-  const int error = pthread_create(&thread, nullptr, take_console_events, nullptr);
-  if (error != 0) report_severe(Message::no_virtual_memory);
-  pthread_detach(thread);
+  take_signal(SIGINT);
+  take_signal(SIGQUIT);
+  take_signal(SIGHUP);
 }
 
 bool ON_CONSOLE_EVENT(int event) {
   const char* word = word_of_event(event);
   if (word == nullptr) return false;
 
-  if (!claim_process_end()) wait_for_process_end();
+  // The program's own end (a severe failure, or the main routine's return)
+  // is under way and was interrupted: it goes on once the handler returns.
+  if (!claim_process_end_for_console_event()) return true;
   REPORT_CONDITION(make_code(Severity::error, Message::console_event_abort), {word});
   CLOSE_ALL_CHANNELS();
   if (event == control_c) end_as_interrupted();

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "runtime/bounded_text.h"
 #include "runtime/message_catalogue.h"
@@ -19,8 +18,11 @@ namespace {
 
 FailureObserver failure_observer = nullptr;
 
-// The thread that ends the process; no thread until one claims it.
-std::atomic<std::thread::id> process_ender{};
+// Who ends the process.  A lock-free atomic, since the console-event handler
+// reads and claims it in the middle of whatever it interrupted.
+enum class ProcessEnder { nobody, program, console_event };
+std::atomic<ProcessEnder> process_ender{ProcessEnder::nobody};
+static_assert(std::atomic<ProcessEnder>::is_always_lock_free);
 
 // The report is composed in static storage, so that a report can be made
 // when no memory can be had.  A message line is at most the tag, the
@@ -114,7 +116,7 @@ std::string compose_message_line(CONDITION_CODE code, std::initializer_list<Mess
 void REPORT_CONDITION(CONDITION_CODE code, std::initializer_list<MessageValue> values) {
   if (severity_of(code) == Severity::severe) {
     if (failure_observer != nullptr) failure_observer(observed(code, values));
-    if (!claim_process_end()) wait_for_process_end();
+    claim_process_end();
     severe_end(code, values);
   }
   char line[kLineCapacity];
@@ -128,7 +130,7 @@ void report_severe(Message number, std::initializer_list<MessageValue> values) {
 
 void REPORT_CHANNEL_FAILURE(CONDITION_CODE code, ChannelStatement& statement, Disposal disposal) {
   // Everything taken from the channel is taken while the statement still
-  // holds it: once it lets go, the console-event thread may close it.
+  // holds it: once it lets go, a console event may close it.
   Channel& channel = statement.channel();
   const int saved_error = channel.saved_error;
   channel.saved_error = 0;
@@ -148,9 +150,7 @@ void report_with_system_text(CONDITION_CODE code, int system_error,
     failure.saved_error = system_error;
     failure_observer(failure);
   }
-  // Another thread may already be ending the run (a console event): then
-  // this failure is part of that ending and is not reported.
-  if (!claim_process_end()) wait_for_process_end();
+  claim_process_end();
   if (system_error != 0) {
     char line[1100];
     write_to_stderr(line, format_system_text_line(system_error, line, sizeof line));
@@ -160,14 +160,14 @@ void report_with_system_text(CONDITION_CODE code, int system_error,
 
 void set_failure_observer(FailureObserver observer) { failure_observer = observer; }
 
-bool claim_process_end() {
-  const std::thread::id self = std::this_thread::get_id();
-  std::thread::id nobody{};
-  return process_ender.compare_exchange_strong(nobody, self) || nobody == self;
+void claim_process_end() {
+  ProcessEnder nobody = ProcessEnder::nobody;
+  process_ender.compare_exchange_strong(nobody, ProcessEnder::program);
 }
 
-void wait_for_process_end() {
-  for (;;) ::pause();
+bool claim_process_end_for_console_event() {
+  ProcessEnder nobody = ProcessEnder::nobody;
+  return process_ender.compare_exchange_strong(nobody, ProcessEnder::console_event);
 }
 
 }  // namespace velk

@@ -71,13 +71,15 @@ struct ObservedFailure {
 using FailureObserver = void (*)(const ObservedFailure&);
 void set_failure_observer(FailureObserver observer);
 
-// Claims the end of the process for the calling thread.  Returns false when
-// another thread (a console event or a failure) already ends it; true when
-// the calling thread has it, also when it claimed it before (a report made
-// while the thread is already ending the run, e.g. a failing close).
-bool claim_process_end();
+// Claims the end of the process for the program itself: a severe failure,
+// or the main routine's return.  From then on a console event is not
+// handled: its handler returns and the program's end goes on.  A claim held
+// by a console event stays with it; a failure reported while the event ends
+// the run (a failing close) can only come from within that ending.
+void claim_process_end();
 
-// Waits for the thread that claimed the end to end the process.
-[[noreturn]] void wait_for_process_end();
+// Claims the end of the process for a console event's handler; false when
+// it is already claimed.
+bool claim_process_end_for_console_event();
 
 }  // namespace velk

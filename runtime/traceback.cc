@@ -133,8 +133,8 @@ void note_state_error(void* data, const char*, int error) {
 }
 
 // Created on the first lookup, never before: it costs memory and
-// descriptors.  Only the thread ending the process makes a traceback, so
-// one thread at a time uses it.
+// descriptors.  Only the severe end of the process makes a traceback, so
+// it is made once.
 backtrace_state* debug_information(bool& out_of_memory) {
   static backtrace_state* state = nullptr;
   if (state == nullptr) state = backtrace_create_state(nullptr, 0, note_state_error, &out_of_memory);

@@ -10,9 +10,8 @@
 int main() {
   velk::START_UP();
   velk::VELK();
-  // A console event that arrived meanwhile ends the run itself.
-  if (!velk::claim_process_end()) velk::wait_for_process_end();
+  // From here a console event is no longer handled: the run is ending.
+  velk::claim_process_end();
   velk::CLOSE_ALL_CHANNELS();
-  // No static destructors: the console-event thread may still be waiting.
-  ::_exit(0);
+  ::_exit(0);  // every record is out already; nothing is left to tear down
 }

@@ -70,8 +70,8 @@ class ConsoleEvents(unittest.TestCase):
         self.assertEqual(result, b"")
 
     def test_closing_the_terminal_is_window_close_every_time(self):
-        # The reader and the event thread both see the hang-up; whichever is
-        # first, the report is the event's, never an end of input.
+        # The reader and the hang-up signal both see the closing; whichever
+        # is first, the report is the event's, never an end of input.
         for attempt in range(20):
             with self.subTest(attempt=attempt):
                 err, code, result = self.run_until(MENU_END)

@@ -1,14 +1,13 @@
 #include "runtime/channel.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <initializer_list>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "runtime/report_condition.h"
@@ -88,44 +87,43 @@ TEST_F(Channels, EndOfRunClosingClosesOnceAndOnlyIfSomethingWasOpened) {
   EXPECT_FALSE(is_open(second));
 }
 
-// A channel whose statement is in progress, on another thread or on the
-// closing thread itself, is skipped without waiting; and a later closing
-// does nothing, since nothing was opened since.
+// A channel whose statement is in progress is skipped without waiting,
+// whether the closing runs in a signal handler that interrupted the
+// statement (a console event) or after it on the same path (a hang-up seen
+// by the reader); and a later closing does nothing, since nothing was opened
+// since.
+void close_all_in_handler(int) { CLOSE_ALL_CHANNELS(); }
+
 TEST_F(Channels, BusyChannelIsSkipped) {
-  for (const bool same_thread : {false, true}) {
-    SCOPED_TRACE(same_thread ? "held by the closing thread" : "held by another thread");
+  struct sigaction handler {};
+  handler.sa_handler = close_all_in_handler;
+  sigemptyset(&handler.sa_mask);
+  struct sigaction previous {};
+  ASSERT_EQ(::sigaction(SIGUSR1, &handler, &previous), 0);
+  for (const bool in_handler : {true, false}) {
+    SCOPED_TRACE(in_handler ? "closing in a signal handler" : "closing after the statement's failure");
     reset_channels_for_testing();
     const int busy_fd = open_file();
     const int idle_fd = open_file();
     Channel& busy = connect_channel(kConsoleInputChannel, "CONIN$", busy_fd);
     connect_channel(kResultFileChannel, "result", idle_fd);
 
-    std::atomic<bool> holding{false};
-    std::atomic<bool> release{false};
-    std::thread holder;
-    std::optional<ChannelStatement> own;
-    if (same_thread) {
-      own.emplace(busy);
-    } else {
-      holder = std::thread([&] {
-        ChannelStatement statement(busy);
-        holding.store(true);
-        while (!release.load()) std::this_thread::yield();
-      });
-      while (!holding.load()) std::this_thread::yield();
+    {
+      ChannelStatement statement(busy);
+      if (in_handler) {
+        ::raise(SIGUSR1);
+      } else {
+        CLOSE_ALL_CHANNELS();
+      }
+      EXPECT_TRUE(is_open(busy_fd));
+      EXPECT_FALSE(is_open(idle_fd));
     }
 
-    CLOSE_ALL_CHANNELS();
-    EXPECT_TRUE(is_open(busy_fd));
-    EXPECT_FALSE(is_open(idle_fd));
-
-    release.store(true);
-    if (holder.joinable()) holder.join();
-    own.reset();
     EXPECT_EQ(find_channel(kConsoleInputChannel), &busy);
     CLOSE_ALL_CHANNELS();
     EXPECT_TRUE(is_open(busy_fd));
   }
+  ::sigaction(SIGUSR1, &previous, nullptr);
 }
 
 TEST_F(Channels, FindingAChannelWhileHoldingItsStatementDoesNotWait) {

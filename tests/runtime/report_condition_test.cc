@@ -5,11 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "runtime/channel.h"
 #include "tests/runtime/child_process.h"
@@ -47,7 +44,7 @@ TEST(SevereEnd, MessageLineThenTracebackAndTheCodesLow8BitsAsStatus) {
 }
 
 // The closing runs after the report is out; a close that fails there is
-// reported in turn (by the thread already ending the run) and ends the
+// reported in turn (as part of the ending already under way) and ends the
 // process with its own code.
 TEST(SevereEnd, ChannelsAreClosedAfterTheReport) {
   const auto run = run_in_child([] {
@@ -90,24 +87,6 @@ TEST(SevereEnd, WithoutSavedErrorThereIsNoSystemTextLine) {
   const std::string head =
       std::string("velk: severe (24): end-of-file during read, unit -4, file CONIN$\r\n") + kTracebackHeader;
   EXPECT_EQ(run.error_output.substr(0, head.size()), head);
-}
-
-// When another thread already ends the run (a console event), a failure on
-// this thread writes nothing and waits for that end.
-TEST(SevereEnd, FailureWhileAnotherThreadEndsTheRunStaysQuiet) {
-  const auto run = run_in_child([] {
-    std::atomic<bool> claimed{false};
-    std::thread ender([&claimed] {
-      if (!claim_process_end()) ::_exit(90);
-      claimed.store(true);
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      ::_exit(2);
-    });
-    while (!claimed.load()) std::this_thread::yield();
-    report_severe(Message::end_of_file, {-4, "CONIN$"});
-  });
-  EXPECT_TRUE(exited_with(run, 2)) << run.status;
-  EXPECT_EQ(run.error_output, "");
 }
 
 // What a failing statement leaves of its channel and of its saved error.
