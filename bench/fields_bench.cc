@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -81,6 +82,29 @@ void BM_FaultRecordToDevNull(benchmark::State& state) {
   reset_channels_for_testing();
 }
 BENCHMARK(BM_FaultRecordToDevNull);
+
+// The same record laid out by the field writers into a buffer of its own and
+// written: what the record costs without the channel statement.
+void BM_FieldsAndWriteToDevNull(benchmark::State& state) {
+  const int fd = ::open("/dev/null", O_WRONLY);
+  if (fd < 0) std::abort();
+  char record[34];
+  std::size_t next = 0;
+  for (auto _ : state) {
+    write_text_field(record, 6, "Fault");
+    write_int_field(record + 6, 3, values.id[next]);
+    std::fill(record + 9, record + 24, ' ');
+    write_fixed_field(record + 24, 5, 3, values.pga[next]);
+    write_text_field(record + 29, 3, "g");
+    record[32] = '\r';
+    record[33] = '\n';
+    benchmark::DoNotOptimize(::write(fd, record, sizeof record));
+    next = (next + 1) & (kValues - 1);
+  }
+  state.SetItemsProcessed(state.iterations());
+  ::close(fd);
+}
+BENCHMARK(BM_FieldsAndWriteToDevNull);
 
 // The system write of a record of the same length alone: what the record
 // costs beyond it is the record output's own.

@@ -15,9 +15,13 @@
 namespace velk {
 namespace {
 
+// Records up to this length (every record the program writes) are laid out
+// on the stack; a longer one uses the channel's record buffer.
+constexpr std::size_t kShortRecord = 128;
+
 // Makes room for a record of `length` bytes plus its terminator in the
 // channel's record buffer.
-char* start_record(ChannelStatement& statement, std::size_t length) {
+char* start_long_record(ChannelStatement& statement, std::size_t length) {
   std::vector<char>& record = statement.channel().record;
   try {
     record.resize(length + 2);
@@ -28,13 +32,10 @@ char* start_record(ChannelStatement& statement, std::size_t length) {
   return record.data();
 }
 
-// Appends the terminator and hands the whole record to the system at once.
-void end_record(ChannelStatement& statement, std::size_t length) {
+// Hands `length` bytes, the terminator included, to the system at once.
+void hand_over(ChannelStatement& statement, const char* bytes, std::size_t length) {
   Channel& channel = statement.channel();
-  char* bytes = channel.record.data();
-  bytes[length] = '\r';
-  bytes[length + 1] = '\n';
-  std::size_t left = length + 2;
+  std::size_t left = length;
   while (left > 0) {
     const ssize_t written = ::write(channel.fd, bytes, left);
     if (written < 0 && errno == EINTR) continue;
@@ -57,16 +58,8 @@ void end_record(ChannelStatement& statement, std::size_t length) {
   }
 }
 
-}  // namespace
-
-void LAID_OUT_WRITE(int channel_number, std::initializer_list<Field> layout,
+void lay_out_fields(char* out, std::initializer_list<Field> layout,
                     std::initializer_list<FieldValue> values) {
-  std::size_t length = 0;
-  for (const Field& field : layout) length += static_cast<std::size_t>(field.width);
-
-  std::optional<ChannelStatement> statement;
-  begin_statement(statement, channel_number);
-  char* out = start_record(*statement, length);
   const FieldValue* value = values.begin();
   for (const Field& field : layout) {
     switch (field.kind) {
@@ -77,18 +70,48 @@ void LAID_OUT_WRITE(int channel_number, std::initializer_list<Field> layout,
     }
     out += field.width;
   }
-  end_record(*statement, length);
+}
+
+void end_line(char* record, std::size_t length) {
+  record[length] = '\r';
+  record[length + 1] = '\n';
+}
+
+}  // namespace
+
+void LAID_OUT_WRITE(int channel_number, std::initializer_list<Field> layout,
+                    std::initializer_list<FieldValue> values) {
+  std::size_t length = 0;
+  for (const Field& field : layout) length += static_cast<std::size_t>(field.width);
+
+  std::optional<ChannelStatement> statement;
+  if (length + 2 <= kShortRecord) {
+    char record[kShortRecord];
+    lay_out_fields(record, layout, values);
+    end_line(record, length);
+    begin_statement(statement, channel_number);
+    hand_over(*statement, record, length + 2);
+    return;
+  }
+  begin_statement(statement, channel_number);
+  char* record = start_long_record(*statement, length);
+  lay_out_fields(record, layout, values);
+  end_line(record, length);
+  hand_over(*statement, record, length + 2);
 }
 
 void FREE_WRITE(int channel_number, std::optional<std::string_view> item) {
   // Every text the program writes this way fits on one 80-column line.
   const std::string_view text = item.value_or(std::string_view());
+  const std::size_t length = 1 + text.size();
   std::optional<ChannelStatement> statement;
   begin_statement(statement, channel_number);
-  char* out = start_record(*statement, 1 + text.size());
-  out[0] = ' ';
-  std::copy(text.begin(), text.end(), out + 1);
-  end_record(*statement, 1 + text.size());
+  char short_record[kShortRecord];
+  char* record = length + 2 <= kShortRecord ? short_record : start_long_record(*statement, length);
+  record[0] = ' ';
+  std::copy(text.begin(), text.end(), record + 1);
+  end_line(record, length);
+  hand_over(*statement, record, length + 2);
 }
 
 }  // namespace velk
