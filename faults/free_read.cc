@@ -5,6 +5,7 @@
 
 #include "faults/number_conversion.h"
 #include "faults/read_failure.h"
+#include "faults/record_input.h"
 #include "faults/value_scanner.h"
 #include "runtime/channel.h"
 #include "runtime/report_condition.h"
@@ -66,6 +67,47 @@ void give_to_real(const Value& value, float& target, ChannelStatement& statement
   }
 }
 
+void give(const Value& value, const ReadTarget& target, ChannelStatement& statement) {
+  if (target.kind() == ReadTarget::Kind::integer) {
+    give_to_integer(value, target.integer(), statement);
+  } else {
+    give_to_real(value, target.real(), statement);
+  }
+}
+
+// The common read in one pass over its first record: every value a plain
+// number (scan_plain_number), the values separated by blanks and tabs with
+// at most one comma among them, and all of them in that record.  Each value
+// is given to its target as it is found, as the full rules give it.  At
+// anything else (a comma that makes a null value, a repeat count, a slash,
+// text, a truth value, a number with an exponent, a value on a later
+// record) it returns false, and the read starts over under the full rules
+// from the same record: up to there they find the same values and store
+// them again.
+bool read_plain_values(const ValueScanner& scanner, std::initializer_list<ReadTarget> targets,
+                       ChannelStatement& statement) {
+  const char* const end = scanner.record_end();
+  const char* p = skip_record_blanks(scanner.position(), end);
+  for (const ReadTarget& target : targets) {
+    NumberToken token;
+    if (p == end || !scan_plain_number(p, end, token)) return false;
+    if (token.end != end && *token.end == '*') return false;  // a repeat count, not a value
+    Value value;
+    value.kind = Value::Kind::number;
+    value.integer_form = token.integer_form;
+    value.text = std::string_view(p, static_cast<std::size_t>(token.end - p));
+    value.short_decimal = token.short_decimal;
+    give(value, target, statement);
+    if (&target == targets.end() - 1) return true;  // the rest of the record is not read
+
+    p = skip_record_blanks(token.end, end);
+    if (p != end && *p == ',') p = skip_record_blanks(p + 1, end);
+    if (p != end && *p == ',') return false;
+    if (p != end && (*p == '/' || *p == ')')) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void FREE_READ(int channel_number, std::initializer_list<ReadTarget> targets) {
@@ -74,14 +116,8 @@ void FREE_READ(int channel_number, std::initializer_list<ReadTarget> targets) {
   begin_statement(opened, channel_number);
   ChannelStatement& statement = *opened;
   ValueScanner scanner(statement, buffer);
-  for (const ReadTarget& target : targets) {
-    const Value value = scanner.next_target_value();
-    if (target.kind() == ReadTarget::Kind::integer) {
-      give_to_integer(value, target.integer(), statement);
-    } else {
-      give_to_real(value, target.real(), statement);
-    }
-  }
+  if (targets.size() != 0 && read_plain_values(scanner, targets, statement)) return;
+  for (const ReadTarget& target : targets) give(scanner.next_target_value(), target, statement);
 }
 
 }  // namespace velk

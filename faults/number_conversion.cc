@@ -221,11 +221,9 @@ std::uint32_t power_of_ten(std::ptrdiff_t exponent) {
   return kPowers[exponent];
 }
 
-// The common token in one pass: an optional sign, digits with at most one
-// decimal point among them and at least one digit, ended by a delimiter or
-// the record end.  Such a token always has valid syntax.  Returns false
-// for any other token, which takes the full scan.
-bool scan_plain_token(const char* begin, const char* end, NumberToken& token) {
+}  // namespace
+
+bool scan_plain_number(const char* begin, const char* end, NumberToken& token) {
   const char* p = begin;
   bool negative = false;
   if (p != end && is_sign(*p)) {
@@ -256,11 +254,9 @@ bool scan_plain_token(const char* begin, const char* end, NumberToken& token) {
   return true;
 }
 
-}  // namespace
-
 NumberToken scan_number_token(const char* begin, const char* end, ChannelStatement& statement) {
   NumberToken plain{};
-  if (scan_plain_token(begin, end, plain)) return plain;
+  if (scan_plain_number(begin, end, plain)) return plain;
 
   bool any_digit = false;
   bool digit_since_sign = false;  // since the token's start or its last sign

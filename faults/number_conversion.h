@@ -46,6 +46,13 @@ struct NumberToken {
   ShortDecimal short_decimal;
 };
 
+// The common token, scanned in one pass: an optional sign, digits with at
+// most one decimal point among them and at least one digit, ended by a
+// delimiter (as scan_number_token has them) or `end`.  Such a token always
+// has valid syntax.  False for any other token, which then takes
+// scan_number_token; `token` is then left as it was.
+bool scan_plain_number(const char* begin, const char* end, NumberToken& token);
+
 // Scans the token that starts at `begin` in a record from read_record, whose
 // padding it may read: the token runs up to the next blank, tab, comma,
 // slash, closing parenthesis or asterisk, or to `end`, the record's end.

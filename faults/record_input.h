@@ -7,6 +7,8 @@
 // is dropped) is the end of input, not data.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -35,6 +37,25 @@ constexpr std::uint64_t every_byte(std::uint8_t byte) { return 0x010101010101010
 constexpr std::uint64_t zero_bytes(std::uint64_t word) {
   constexpr std::uint64_t kLow7 = every_byte(0x7F);
   return ~(((word & kLow7) + kLow7) | word) & every_byte(0x80);
+}
+
+// The first byte from `p` on that is neither a blank nor a tab, or `end`,
+// the end of a record from read_record.  A word at a time: the record is
+// followed by its padding.
+inline const char* skip_record_blanks(const char* p, const char* end) {
+  if constexpr (std::endian::native != std::endian::little) {
+    while (p != end && (*p == ' ' || *p == '\t')) ++p;
+    return p;
+  } else {
+    while (p != end) {
+      const std::uint64_t word = load_record_word(p);
+      const std::uint64_t blanks = zero_bytes(word ^ every_byte(' ')) | zero_bytes(word ^ every_byte('\t'));
+      const std::uint64_t others = ~blanks & every_byte(0x80);
+      if (others != 0) return std::min(p + std::countr_zero(others) / 8, end);
+      p += 8;  // eight blanks: all inside the record, since the padding is zeros
+    }
+    return p;
+  }
 }
 
 // Takes the next record of the statement's channel into the channel's record

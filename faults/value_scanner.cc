@@ -16,23 +16,6 @@ constexpr std::size_t kMaxQuotedLength = kValueBufferSize - 1;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-// The first byte from `p` on that is neither a blank nor a tab, or `end`.
-// A word at a time: a record is followed by padding (see read_record).
-const char* skip_blanks(const char* p, const char* end) {
-  if constexpr (std::endian::native != std::endian::little) {
-    while (p != end && is_blank(*p)) ++p;
-    return p;
-  } else {
-    while (p != end) {
-      const std::uint64_t word = load_record_word(p);
-      const std::uint64_t blanks = zero_bytes(word ^ every_byte(' ')) | zero_bytes(word ^ every_byte('\t'));
-      const std::uint64_t others = ~blanks & every_byte(0x80);
-      if (others != 0) return std::min(p + std::countr_zero(others) / 8, end);
-      p += 8;  // eight blanks: all inside the record, since the padding is zeros
-    }
-    return p;
-  }
-}
 bool is_truth_letter(char c) { return c == 'T' || c == 't' || c == 'F' || c == 'f'; }
 
 // Where the word of a truth value ends: the letters after T or F are ignored.
@@ -74,7 +57,7 @@ Value ValueScanner::next_target_value() {
 // records too) until a character is at the position.
 void ValueScanner::skip_to_next_character() {
   for (;;) {
-    position_ = skip_blanks(position_, record_end_);
+    position_ = skip_record_blanks(position_, record_end_);
     if (position_ != record_end_) return;
     take_next_record();
     FRESH_RECORD = true;

@@ -46,6 +46,10 @@ class ValueScanner {
   // the value cannot be found, and the record failures of read_record.
   Value next_target_value();
 
+  // The record the read is in, and where in it the next search starts.
+  const char* record_end() const { return record_end_; }
+  const char* position() const { return position_; }
+
  private:
   Value find_value();
   Value value_at_position(bool after_repeat_count);

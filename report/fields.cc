@@ -12,6 +12,18 @@ namespace {
 
 void fill(char* out, int width, char c) { std::memset(out, c, static_cast<std::size_t>(width)); }
 
+// A number too wide for its field; true, for the FIXED writers' "done".
+bool show_asterisks(char* out, int width) {
+  fill(out, width, '*');
+  return true;
+}
+
+// Blanks from `out` up to `end`.  The fields are narrow, so a plain loop
+// beats a call.
+void blank(char* out, const char* end) {
+  while (out != end) *out++ = ' ';
+}
+
 // Writes `text` right-justified in `width` columns, or asterisks when it
 // does not fit.
 void right_justify(char* out, int width, const char* text, std::size_t length) {
@@ -66,16 +78,30 @@ bool write_fixed_scaled(char* out, int width, int decimals, float value) {
   if (fraction > 0.5 || (fraction == 0.5 && (units & 1) != 0)) ++units;
   const bool negative = std::signbit(value) && units != 0;
 
-  // At least d + 1 digits, so that a magnitude below 1 has the integer digit 0.
-  char digits[24];
-  char* const end = digits + sizeof digits;
-  char* begin = end;
-  do {
-    *--begin = static_cast<char>('0' + units % 10);
+  // Right to left straight into the field: the decimals, the point, the
+  // integer digits (below 1, a lone "0" only when a column is left after
+  // the sign), the sign, the blanks.  A field too narrow for any of them
+  // shows asterisks.
+  char* p = out + width;
+  for (int i = 0; i < decimals; ++i) {
+    if (p == out) return show_asterisks(out, width);
+    *--p = static_cast<char>('0' + units % 10);
     units /= 10;
-  } while (units != 0 || end - begin <= decimals);
-  char* const point = end - decimals;
-  lay_out_fixed(out, width, decimals, negative, begin, point, point, end);
+  }
+  if (p == out) return show_asterisks(out, width);
+  *--p = '.';
+  const std::ptrdiff_t sign_columns = negative ? 1 : 0;
+  if (units == 0) {
+    if (p - out > sign_columns) *--p = '0';
+  }
+  while (units != 0) {
+    if (p == out) return show_asterisks(out, width);
+    *--p = static_cast<char>('0' + units % 10);
+    units /= 10;
+  }
+  if (p - out < sign_columns) return show_asterisks(out, width);
+  if (negative) *--p = '-';
+  blank(out, p);
   return true;
 }
 
@@ -111,18 +137,33 @@ void write_fixed_number(char* out, int width, int decimals, float value) {
 
 void write_text_field(char* out, int width, std::string_view text) {
   const auto w = static_cast<std::size_t>(width);
-  if (text.size() >= w) {
-    std::memcpy(out, text.data(), w);
-    return;
-  }
-  std::memset(out, ' ', w - text.size());
-  std::memcpy(out + (w - text.size()), text.data(), text.size());
+  const std::size_t shown = std::min(text.size(), w);
+  char* const start = out + (w - shown);
+  blank(out, start);
+  for (std::size_t i = 0; i < shown; ++i) start[i] = text[i];
 }
 
 void write_int_field(char* out, int width, std::int32_t value) {
-  char digits[16];
-  const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  right_justify(out, width, digits, static_cast<std::size_t>(result.ptr - digits));
+  // Right to left straight into the field, as for FIXED.
+  const bool negative = value < 0;
+  auto magnitude = negative ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+  char* p = out + width;
+  do {
+    if (p == out) {
+      fill(out, width, '*');
+      return;
+    }
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (negative) {
+    if (p == out) {
+      fill(out, width, '*');
+      return;
+    }
+    *--p = '-';
+  }
+  blank(out, p);
 }
 
 void write_fixed_field(char* out, int width, int decimals, float value) {

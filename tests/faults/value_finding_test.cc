@@ -53,6 +53,11 @@ TEST_F(ValueFindingTest, SeparatorsNullsRepeatsAndSlash) {
       {"\n\n   \n\t\n7\n", "i", {7}},
       {"1 2 3\n4 5 6 7 8\n", "iiiiiiii", {1, 2, 3, 4, 5, 6, 7, 8}},
       {"5) junk\n", "i", {5}},
+      // Plain numbers first, then something only the full rules read.
+      {"1 2 2*4\n", "iiii", {1, 2, 4, 4}},
+      {"1.5, 2E1 -3\n", "rri", {1.5, 20, -3}},
+      {"1 2 T\n", "iii", {1, 2, -1}},
+      {"1 2,,3\n", "iiii", {1, 2, K, 3}},
   };
   for (const ValuesCase& c : cases) {
     SCOPED_TRACE(std::string("records \"") + c.records + "\" into " + c.kinds);
