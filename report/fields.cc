@@ -18,10 +18,30 @@ bool show_asterisks(char* out, int width) {
   return true;
 }
 
-// Blanks from `out` up to `end`.  The fields are narrow, so a plain loop
-// beats a call.
+// Moves `n` bytes from `from` in a few word-sized moves, the last ones
+// overlapping: fields are narrow, and a call into the C library costs more
+// than their bytes.
+void copy_short(char* out, const char* from, std::size_t n) {
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) std::memcpy(out + i, from + i, 8);
+    std::memcpy(out + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(out, from, 4);
+    std::memcpy(out + n - 4, from + n - 4, 4);
+  } else if (n >= 2) {
+    std::memcpy(out, from, 2);
+    std::memcpy(out + n - 2, from + n - 2, 2);
+  } else if (n == 1) {
+    *out = *from;
+  }
+}
+
+// Blanks from `out` up to `end`, eight at a time.
 void blank(char* out, const char* end) {
-  while (out != end) *out++ = ' ';
+  static constexpr char kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  auto n = static_cast<std::size_t>(end - out);
+  for (; n > 8; n -= 8, out += 8) std::memcpy(out, kBlanks, 8);
+  copy_short(out, kBlanks, n);
 }
 
 // Writes `text` right-justified in `width` columns, or asterisks when it
@@ -140,8 +160,10 @@ void write_text_field(char* out, int width, std::string_view text) {
   const std::size_t shown = std::min(text.size(), w);
   char* const start = out + (w - shown);
   blank(out, start);
-  for (std::size_t i = 0; i < shown; ++i) start[i] = text[i];
+  copy_short(start, text.data(), shown);
 }
+
+void write_blank_field(char* out, int width) { blank(out, out + width); }
 
 void write_int_field(char* out, int width, std::int32_t value) {
   // Right to left straight into the field, as for FIXED.

@@ -31,5 +31,6 @@ constexpr Field BLANKS(int n) { return {Field::Kind::blanks, n}; }
 void write_text_field(char* out, int width, std::string_view text);
 void write_int_field(char* out, int width, std::int32_t value);
 void write_fixed_field(char* out, int width, int decimals, float value);
+void write_blank_field(char* out, int width);
 
 }  // namespace velk

@@ -66,7 +66,7 @@ void lay_out_fields(char* out, std::initializer_list<Field> layout,
       case Field::Kind::text: write_text_field(out, field.width, (value++)->text); break;
       case Field::Kind::integer: write_int_field(out, field.width, (value++)->integer); break;
       case Field::Kind::fixed: write_fixed_field(out, field.width, field.decimals, (value++)->real); break;
-      case Field::Kind::blanks: std::fill(out, out + field.width, ' '); break;
+      case Field::Kind::blanks: write_blank_field(out, field.width); break;
     }
     out += field.width;
   }
