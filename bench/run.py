@@ -13,8 +13,9 @@ For each fault count N, in a fresh directory per run:
   parse     the floor of loading and evaluation: splits the same rows on
             blanks, tabs and commas, converts them with std::from_chars and
             computes the PGA, without the free-format rules and without output
-  threaded  not a floor: the records floor with an idle second thread, like
-            VELK's console-event thread, which makes every system write dearer
+  threaded  not a floor: the records floor with an idle second thread, which
+            makes every system write dearer; it shows why VELK takes its
+            console events in a signal handler rather than on a thread
 
 and, on the example data, the start-up to the menu against a C program that
 writes the same banner and menu.  Each figure is the median of several runs.
@@ -252,9 +253,8 @@ def print_count(n, r):
     print(f"  job / (records + parse) = {r['job'].wall / floors:.3f}   "
           f"job / records = {r['job'].wall / r['records'].wall:.3f}   "
           f"load / parse = {r['load'].wall / r['parse'].wall:.3f}")
-    print(f"  (threaded / records = {r['threaded'].wall / r['records'].wall:.3f}: the records floor "
-          f"with an idle second thread, as VELK has;")
-    print(f"   job / (threaded + parse) = {r['job'].wall / (r['threaded'].wall + r['parse'].wall):.3f})")
+    print(f"  (threaded / records = {r['threaded'].wall / r['records'].wall:.3f}: what a second thread, "
+          f"even an idle one, costs the records floor)")
     print()
 
 

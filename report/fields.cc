@@ -10,13 +10,6 @@
 namespace velk {
 namespace {
 
-void fill(char* out, int width, char c) { std::memset(out, c, static_cast<std::size_t>(width)); }
-
-// A number too wide for its field; true, for the FIXED writers' "done".
-bool show_asterisks(char* out, int width) {
-  fill(out, width, '*');
-  return true;
-}
 
 // Moves `n` bytes from `from` in a few word-sized moves, the last ones
 // overlapping: fields are narrow, and a call into the C library costs more
@@ -36,12 +29,34 @@ void copy_short(char* out, const char* from, std::size_t n) {
   }
 }
 
-// Blanks from `out` up to `end`, eight at a time.
-void blank(char* out, const char* end) {
-  static constexpr char kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  auto n = static_cast<std::size_t>(end - out);
-  for (; n > 8; n -= 8, out += 8) std::memcpy(out, kBlanks, 8);
-  copy_short(out, kBlanks, n);
+// Copies of one character, given eight times in `eight`, from `out` up to
+// `end`: a field's width, a few word-sized moves.
+void fill_short(char* out, const char* end, const char (&eight)[8]) {
+  if (end <= out) return;
+  const auto n = static_cast<std::size_t>(end - out);
+  if (n > 16) {
+    std::memset(out, eight[0], n);
+  } else if (n > 8) {
+    std::memcpy(out, eight, 8);
+    std::memcpy(out + n - 8, eight, 8);
+  } else {
+    copy_short(out, eight, n);
+  }
+}
+
+constexpr char kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+constexpr char kAsterisks[8] = {'*', '*', '*', '*', '*', '*', '*', '*'};
+
+// Blanks from `out` up to `end`.
+void blank(char* out, const char* end) { fill_short(out, end, kBlanks); }
+
+// A number too wide for its field shows asterisks.
+void fill_asterisks(char* out, int width) { fill_short(out, out + width, kAsterisks); }
+
+// The same, true, for the FIXED writers' "done".
+bool show_asterisks(char* out, int width) {
+  fill_asterisks(out, width);
+  return true;
 }
 
 // Writes `text` right-justified in `width` columns, or asterisks when it
@@ -49,7 +64,7 @@ void blank(char* out, const char* end) {
 void right_justify(char* out, int width, const char* text, std::size_t length) {
   const auto w = static_cast<std::size_t>(width);
   if (length > w) {
-    fill(out, width, '*');
+    fill_asterisks(out, width);
     return;
   }
   std::memset(out, ' ', w - length);
@@ -66,7 +81,7 @@ void lay_out_fixed(char* out, int width, int decimals, bool negative, const char
   const std::size_t needed = integer_digits + 1 + static_cast<std::size_t>(decimals) + (negative ? 1 : 0);
   const auto w = static_cast<std::size_t>(width);
   if (needed > w) {
-    fill(out, width, '*');
+    fill_asterisks(out, width);
     return;
   }
   // A lone leading zero is written only when there is a column to spare.
@@ -139,7 +154,7 @@ void write_fixed_number(char* out, int width, int decimals, float value) {
   const auto result = std::to_chars(digits, digits + sizeof digits, magnitude,
                                     std::chars_format::fixed, exact_decimals);
   if (result.ec != std::errc()) {
-    fill(out, width, '*');
+    fill_asterisks(out, width);
     return;
   }
   const char* const begin = digits;
@@ -172,7 +187,7 @@ void write_int_field(char* out, int width, std::int32_t value) {
   char* p = out + width;
   do {
     if (p == out) {
-      fill(out, width, '*');
+      fill_asterisks(out, width);
       return;
     }
     *--p = static_cast<char>('0' + magnitude % 10);
@@ -180,7 +195,7 @@ void write_int_field(char* out, int width, std::int32_t value) {
   } while (magnitude != 0);
   if (negative) {
     if (p == out) {
-      fill(out, width, '*');
+      fill_asterisks(out, width);
       return;
     }
     *--p = '-';
@@ -191,20 +206,20 @@ void write_int_field(char* out, int width, std::int32_t value) {
 void write_fixed_field(char* out, int width, int decimals, float value) {
   if (std::isnan(value)) {
     if (width < 4) {
-      fill(out, width, '*');
+      fill_asterisks(out, width);
       return;
     }
-    fill(out, width, ' ');
+    blank(out, out + width);
     std::memcpy(out + 1, "NaN", 3);
     return;
   }
   if (std::isinf(value)) {
     const std::string_view text = value < 0 ? " -Infinity" : " Infinity";
     if (text.size() > static_cast<std::size_t>(width)) {
-      fill(out, width, '*');
+      fill_asterisks(out, width);
       return;
     }
-    fill(out, width, ' ');
+    blank(out, out + width);
     std::memcpy(out, text.data(), text.size());
     return;
   }
@@ -213,7 +228,7 @@ void write_fixed_field(char* out, int width, int decimals, float value) {
     // No field of the program is that wide; a wider one shows the shortest
     // exponent form that round-trips.
     if (width < decimals + 5) {
-      fill(out, width, '*');
+      fill_asterisks(out, width);
       return;
     }
     char text[64];

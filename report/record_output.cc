@@ -15,9 +15,7 @@
 namespace velk {
 namespace {
 
-// Records up to this length (every record the program writes) are laid out
-// on the stack; a longer one uses the channel's record buffer.
-constexpr std::size_t kShortRecord = 128;
+using record_output_detail::kShortRecord;
 
 // Makes room for a record of `length` bytes plus its terminator in the
 // channel's record buffer.
@@ -58,20 +56,6 @@ void hand_over(ChannelStatement& statement, const char* bytes, std::size_t lengt
   }
 }
 
-void lay_out_fields(char* out, std::initializer_list<Field> layout,
-                    std::initializer_list<FieldValue> values) {
-  const FieldValue* value = values.begin();
-  for (const Field& field : layout) {
-    switch (field.kind) {
-      case Field::Kind::text: write_text_field(out, field.width, (value++)->text); break;
-      case Field::Kind::integer: write_int_field(out, field.width, (value++)->integer); break;
-      case Field::Kind::fixed: write_fixed_field(out, field.width, field.decimals, (value++)->real); break;
-      case Field::Kind::blanks: write_blank_field(out, field.width); break;
-    }
-    out += field.width;
-  }
-}
-
 void end_line(char* record, std::size_t length) {
   record[length] = '\r';
   record[length + 1] = '\n';
@@ -79,26 +63,26 @@ void end_line(char* record, std::size_t length) {
 
 }  // namespace
 
-void LAID_OUT_WRITE(int channel_number, std::initializer_list<Field> layout,
-                    std::initializer_list<FieldValue> values) {
-  std::size_t length = 0;
-  for (const Field& field : layout) length += static_cast<std::size_t>(field.width);
+namespace record_output_detail {
 
+void write_short_record(int channel_number, char* record, std::size_t length) {
+  end_line(record, length);
   std::optional<ChannelStatement> statement;
-  if (length + 2 <= kShortRecord) {
-    char record[kShortRecord];
-    lay_out_fields(record, layout, values);
-    end_line(record, length);
-    begin_statement(statement, channel_number);
-    hand_over(*statement, record, length + 2);
-    return;
-  }
+  begin_statement(statement, channel_number);
+  hand_over(*statement, record, length + 2);
+}
+
+void write_long_record(int channel_number, std::size_t length, std::initializer_list<Field> layout,
+                       std::initializer_list<FieldValue> values) {
+  std::optional<ChannelStatement> statement;
   begin_statement(statement, channel_number);
   char* record = start_long_record(*statement, length);
   lay_out_fields(record, layout, values);
   end_line(record, length);
   hand_over(*statement, record, length + 2);
 }
+
+}  // namespace record_output_detail
 
 void FREE_WRITE(int channel_number, std::optional<std::string_view> item) {
   // Every text the program writes this way fits on one 80-column line.

@@ -7,10 +7,10 @@
  *
  *   velk_floor_records [--idle-thread] CONSOLE_REFERENCE RESULT_REFERENCE
  *
- * With --idle-thread it first starts a second thread that only waits, as
- * VELK's console-event thread does: in a process of two threads the kernel
- * takes a reference and a position lock on the file for every write, which
- * shows what that thread costs the record-by-record rule.
+ * With --idle-thread it first starts a second thread that only waits: in a
+ * process of two threads every write costs more (the kernel takes a
+ * reference on the file, the C library's wrapper becomes a cancellation
+ * point), which is why VELK takes its console events without a thread.
  */
 #include <fcntl.h>
 #include <pthread.h>
