@@ -10,48 +10,11 @@
 namespace velk {
 namespace {
 
-
-// Moves `n` bytes from `from` in a few word-sized moves, the last ones
-// overlapping: fields are narrow, and a call into the C library costs more
-// than their bytes.
-void copy_short(char* out, const char* from, std::size_t n) {
-  if (n >= 8) {
-    for (std::size_t i = 0; i + 8 < n; i += 8) std::memcpy(out + i, from + i, 8);
-    std::memcpy(out + n - 8, from + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(out, from, 4);
-    std::memcpy(out + n - 4, from + n - 4, 4);
-  } else if (n >= 2) {
-    std::memcpy(out, from, 2);
-    std::memcpy(out + n - 2, from + n - 2, 2);
-  } else if (n == 1) {
-    *out = *from;
-  }
-}
-
-// Copies of one character, given eight times in `eight`, from `out` up to
-// `end`: a field's width, a few word-sized moves.
-void fill_short(char* out, const char* end, const char (&eight)[8]) {
-  if (end <= out) return;
-  const auto n = static_cast<std::size_t>(end - out);
-  if (n > 16) {
-    std::memset(out, eight[0], n);
-  } else if (n > 8) {
-    std::memcpy(out, eight, 8);
-    std::memcpy(out + n - 8, eight, 8);
-  } else {
-    copy_short(out, eight, n);
-  }
-}
-
-constexpr char kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-constexpr char kAsterisks[8] = {'*', '*', '*', '*', '*', '*', '*', '*'};
-
 // Blanks from `out` up to `end`.
-void blank(char* out, const char* end) { fill_short(out, end, kBlanks); }
+void blank(char* out, const char* end) { fill_short(out, end, kEightBlanks); }
 
 // A number too wide for its field shows asterisks.
-void fill_asterisks(char* out, int width) { fill_short(out, out + width, kAsterisks); }
+void fill_asterisks(char* out, int width) { fill_short(out, out + width, kEightAsterisks); }
 
 // The same, true, for the FIXED writers' "done".
 bool show_asterisks(char* out, int width) {
@@ -169,16 +132,6 @@ void write_fixed_number(char* out, int width, int decimals, float value) {
 }
 
 }  // namespace
-
-void write_text_field(char* out, int width, std::string_view text) {
-  const auto w = static_cast<std::size_t>(width);
-  const std::size_t shown = std::min(text.size(), w);
-  char* const start = out + (w - shown);
-  blank(out, start);
-  copy_short(start, text.data(), shown);
-}
-
-void write_blank_field(char* out, int width) { blank(out, out + width); }
 
 void write_int_field(char* out, int width, std::int32_t value) {
   // Right to left straight into the field, as for FIXED.

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "report/short_moves.h"
+
 namespace velk {
 
 struct Field {
@@ -27,10 +29,18 @@ constexpr Field INT(int w) { return {Field::Kind::integer, w}; }
 constexpr Field FIXED(int w, int d) { return {Field::Kind::fixed, w, d}; }
 constexpr Field BLANKS(int n) { return {Field::Kind::blanks, n}; }
 
-// Each writer fills exactly `width` bytes at `out`.
-void write_text_field(char* out, int width, std::string_view text);
+// Each writer fills exactly `width` bytes at `out`.  The text and blank
+// writers are inline, so that a layout fixed at the call lays them out in a
+// store or two.
+inline void write_text_field(char* out, int width, std::string_view text) {
+  const auto w = static_cast<std::size_t>(width);
+  const std::size_t shown = text.size() < w ? text.size() : w;
+  char* const start = out + (w - shown);
+  fill_short(out, start, kEightBlanks);
+  copy_short(start, text.data(), shown);
+}
+inline void write_blank_field(char* out, int width) { fill_short(out, out + width, kEightBlanks); }
 void write_int_field(char* out, int width, std::int32_t value);
 void write_fixed_field(char* out, int width, int decimals, float value);
-void write_blank_field(char* out, int width);
 
 }  // namespace velk

@@ -67,9 +67,8 @@ namespace record_output_detail {
 
 void write_short_record(int channel_number, char* record, std::size_t length) {
   end_line(record, length);
-  std::optional<ChannelStatement> statement;
-  begin_statement(statement, channel_number);
-  hand_over(*statement, record, length + 2);
+  ChannelStatement statement(statement_channel(channel_number));
+  hand_over(statement, record, length + 2);
 }
 
 void write_long_record(int channel_number, std::size_t length, std::initializer_list<Field> layout,

@@ -35,8 +35,8 @@ inline constexpr std::size_t kShortRecord = 128;
 // Lays out the fields side by side from `out`.  Unrolled, so that where
 // the layout is fixed at the call (always, in the program) each field's
 // writer is called directly with its width.
-inline void lay_out_fields(char* out, std::initializer_list<Field> layout,
-                           std::initializer_list<FieldValue> values) {
+[[gnu::always_inline]] inline void lay_out_fields(char* out, std::initializer_list<Field> layout,
+                                                  std::initializer_list<FieldValue> values) {
   const FieldValue* value = values.begin();
 #pragma GCC unroll 16
   for (const Field& field : layout) {
@@ -63,8 +63,9 @@ void write_long_record(int channel_number, std::size_t length, std::initializer_
 // Writes one record laid out in `layout`'s fields, side by side from column
 // 1; value fields take `values` in order.  Channel -1 is the console output
 // (standard output, connected on first use); any other must be open.
-inline void LAID_OUT_WRITE(int channel_number, std::initializer_list<Field> layout,
-                           std::initializer_list<FieldValue> values) {
+// Always inline: the layout is then known where the fields are laid out.
+[[gnu::always_inline]] inline void LAID_OUT_WRITE(int channel_number, std::initializer_list<Field> layout,
+                                                  std::initializer_list<FieldValue> values) {
   using namespace record_output_detail;
   std::size_t length = 0;
 #pragma GCC unroll 16

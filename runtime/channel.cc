@@ -41,30 +41,31 @@ Channel* find_channel(int number) {
   return nullptr;
 }
 
-void begin_statement(std::optional<ChannelStatement>& statement, int number) {
+Channel& statement_channel(int number) {
   // The channels of the recent statements are tried first: a long table
-  // alternates between a few channels.  Slots never move, and once the
-  // statement holds a slot it is the channel if it is still open under that
-  // number.
+  // alternates between a few channels.  Slots never move, so a slot is the
+  // channel while it is open under that number.
   struct Recent {
     int number = 0;
     Channel* channel = nullptr;
   };
   static std::array<Recent, 4> recent{};
   static std::size_t next_recent = 0;
-  for (Recent& entry : recent) {
-    if (entry.channel == nullptr || entry.number != number) continue;
-    statement.emplace(*entry.channel);
-    if (entry.channel->open && entry.channel->number == number) return;
-    statement.reset();
-    entry.channel = nullptr;
+  for (const Recent& entry : recent) {
+    if (entry.number == number && entry.channel != nullptr && is_open_with_number(*entry.channel, number)) {
+      return *entry.channel;
+    }
   }
   Channel* channel = number == kConsoleInputChannel    ? &console_input()
                      : number == kConsoleOutputChannel ? &console_output()
                                                        : find_channel(number);
   if (channel == nullptr) std::abort();
   recent[next_recent++ % recent.size()] = {number, channel};
-  statement.emplace(*channel);
+  return *channel;
+}
+
+void begin_statement(std::optional<ChannelStatement>& statement, int number) {
+  statement.emplace(statement_channel(number));
 }
 
 Channel& connect_channel(int number, std::string name, int fd) {

@@ -66,6 +66,10 @@ Channel* find_channel(int number);
 // channels it has opened, so any other number is a defect and aborts.
 void begin_statement(std::optional<ChannelStatement>& statement, int number);
 
+// The channel that a statement on `number` works on, found as for
+// begin_statement, for a statement the caller begins itself.
+Channel& statement_channel(int number);
+
 // Registers an open channel on `fd` and marks that a channel has been opened
 // since the last end-of-run closing.  The number must not be open already.
 Channel& connect_channel(int number, std::string name, int fd);
