@@ -60,6 +60,20 @@ TEST_F(RecordOutput, FreeFormatRecordsStartWithOneBlank) {
   EXPECT_EQ(written(), " 1)  BOORE :\r\n \r\n    1 == BOORE \r\n");
 }
 
+// Records at and beyond the length that is laid out on the stack (every
+// record of the program is shorter) come out whole all the same.
+TEST_F(RecordOutput, LongRecordsAreWrittenWhole) {
+  for (const int blanks : {121, 122, 125, 126, 300}) {
+    SCOPED_TRACE(blanks);
+    ASSERT_EQ(::ftruncate(fd_, 0), 0);
+    ASSERT_EQ(::lseek(fd_, 0, SEEK_SET), 0);
+    LAID_OUT_WRITE(kResultFileChannel, {TEXT(2), BLANKS(blanks), INT(3)}, {"x", 7});
+    const std::string text(static_cast<std::size_t>(blanks), 'y');
+    FREE_WRITE(kResultFileChannel, text);
+    EXPECT_EQ(written(), " x" + std::string(static_cast<std::size_t>(blanks), ' ') + "  7\r\n " + text + "\r\n");
+  }
+}
+
 TEST_F(RecordOutput, EachRecordIsOutWhenTheWriteReturns) {
   FREE_WRITE(kResultFileChannel, "first");
   EXPECT_EQ(written(), " first\r\n");
