@@ -1,0 +1,10 @@
+# The debug-information reader that ships with GCC (libgcc-12-dev), which
+# the traceback uses to name the program's routines.  Sets VELK_LIBBACKTRACE
+# to the static library the current C++ compiler finds; clang finds GCC's.
+execute_process(
+  COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libbacktrace.a
+  OUTPUT_VARIABLE VELK_LIBBACKTRACE
+  OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT IS_ABSOLUTE "${VELK_LIBBACKTRACE}" OR NOT EXISTS "${VELK_LIBBACKTRACE}")
+  message(FATAL_ERROR "libbacktrace.a was not found (got '${VELK_LIBBACKTRACE}'); install libgcc-12-dev")
+endif()
