@@ -18,7 +18,11 @@ For each fault count N, in a fresh directory per run:
             console events in a signal handler rather than on a thread
 
 and, on the example data, the start-up to the menu against a C program that
-writes the same banner and menu.  Each figure is the median of several runs.
+writes the same banner and menu.  The runs go in rounds: each round runs
+every program once at every count, so the programs a ratio compares run side
+by side under the same load of the machine.  A ratio is the median of its
+rounds' ratios, printed with the range they spread over; the script exits
+with status 1 when a target is missed.
 Every program is started through velk_bench_measure, which takes the wall
 time around it and its user and system time and peak memory from the
 kernel's accounting of the finished child (wait4), like /usr/bin/time but
@@ -49,6 +53,9 @@ LOAD_OVER_PARSE = 1.5
 LINEAR_LOW, LINEAR_HIGH = 8.0, 12.0
 BYTES_PER_FAULT, MEMORY_BASE = 16, 4 * MIB
 STARTUP_OVER_C = 2.0
+
+# The programs of a round, in the order they run.
+PROGRAMS = ("load", "job", "records", "parse", "threaded")
 
 
 class Sample:
@@ -135,10 +142,6 @@ def cpu_model():
     return platform.processor() or "unknown"
 
 
-def verdict(ok):
-    return "met" if ok else "MISSED"
-
-
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
@@ -147,7 +150,7 @@ def main():
     parser.add_argument("--velk", help="the VELK binary (default: BUILD_DIR/velk)")
     parser.add_argument("--counts", default="1000,100000,1000000",
                         help="comma-separated fault counts (default: 1000,100000,1000000)")
-    parser.add_argument("--runs", type=int, default=5, help="runs per figure (default: 5)")
+    parser.add_argument("--runs", type=int, default=11, help="rounds (default: 11)")
     parser.add_argument("--startup-runs", type=int, default=200,
                         help="runs of the start-up comparison (default: 200)")
     parser.add_argument("--workdir", help="where the run directories go (default: a new temporary one)")
@@ -169,14 +172,14 @@ def main():
     os.makedirs(workdir, exist_ok=True)
     print(f"machine: {os.cpu_count()} CPUs (nproc {len(os.sched_getaffinity(0))}), {cpu_model()}")
     print(f"velk: {velk}")
-    print(f"runs per figure: {args.runs}; run directories under {workdir}")
+    print(f"rounds: {args.runs}; run directories under {workdir}")
     print()
 
     answers = os.path.join(workdir, "answers.txt")
     with open(answers, "wb") as f:
         f.write(b"1\n\n")
 
-    results = {}
+    references = {}
     for n in counts:
         fault_file = os.path.join(workdir, f"faults_{n}.txt")
         with open(fault_file, "wb") as f:
@@ -191,9 +194,15 @@ def main():
         shutil.move(os.path.join(reference, RESULT_FILE), result_reference)
         shutil.rmtree(reference)
         check_maximum(parse_floor, workdir, fault_file, result_reference, n)
+        references[n] = (fault_file, console_reference, result_reference)
 
-        samples = {name: [] for name in ("load", "job", "records", "parse", "threaded")}
-        for _ in range(args.runs):
+    # Every round runs each program once at every count, one after the other,
+    # so that the programs a ratio compares ran side by side under the same
+    # load of the machine; a ratio is the median of its rounds' ratios.
+    samples = {n: {name: [] for name in PROGRAMS} for n in counts}
+    for _ in range(args.runs):
+        for n in counts:
+            fault_file, console_reference, result_reference = references[n]
             plan = [
                 ("load", [velk], os.devnull, END_OF_FILE_STATUS),
                 ("job", [velk], answers, 0),
@@ -204,16 +213,19 @@ def main():
             ]
             for name, argv, stdin, status in plan:
                 directory = fresh_directory(workdir, fault_file)
-                samples[name].append(
+                samples[n][name].append(
                     launcher.measure(argv, directory, stdin, os.devnull, status, f"{name}, N={n}"))
                 shutil.rmtree(directory)
-        results[n] = {name: median_sample(s) for name, s in samples.items()}
-        print_count(n, results[n])
+    for n in counts:
+        print_count(n, samples[n])
 
     startup = measure_startup(launcher, velk, banner_floor, root, workdir, args.startup_runs)
-    print_summary(counts, results, startup)
+    missed = print_summary(counts, samples, startup)
     if not args.workdir:
         shutil.rmtree(workdir)
+    if missed:
+        print(f"{missed} target(s) missed")
+        sys.exit(1)
 
 
 def check_maximum(parse_floor, workdir, fault_file, result_reference, n):
@@ -229,6 +241,7 @@ def check_maximum(parse_floor, workdir, fault_file, result_reference, n):
 
 
 def measure_startup(launcher, velk, banner_floor, root, workdir, runs):
+    """Per-round times to the menu of VELK and of the C program, side by side."""
     example = os.path.join(root, "examples", FAULT_FILE)
     velk_times, floor_times = [], []
     for _ in range(runs):
@@ -236,63 +249,100 @@ def measure_startup(launcher, velk, banner_floor, root, workdir, runs):
         velk_times.append(launcher.time_to_menu([velk], directory))
         floor_times.append(launcher.time_to_menu([banner_floor], directory))
         shutil.rmtree(directory)
-    return statistics.median(velk_times), statistics.median(floor_times)
+    return velk_times, floor_times
 
 
 def ms(seconds):
     return f"{seconds * 1000:10.1f}"
 
 
-def print_count(n, r):
-    print(f"N = {n}")
+def walls(runs):
+    return [s.wall for s in runs]
+
+
+def paired(numerators, denominators):
+    """The ratios of the two lists' rounds, one for each round."""
+    return [a / b for a, b in zip(numerators, denominators)]
+
+
+def job_over_floors(r):
+    return paired(walls(r["job"]), [a + b for a, b in zip(walls(r["records"]), walls(r["parse"]))])
+
+
+def spread(ratios):
+    """The median of per-round ratios, and the range they spread over."""
+    return (f"{statistics.median(ratios):.3f} "
+            f"(rounds {min(ratios):.3f} to {max(ratios):.3f})")
+
+
+def print_count(n, runs):
+    r = {name: median_sample(s) for name, s in runs.items()}
+    print(f"N = {n}, medians")
     print(f"  {'':8} {'wall ms':>10} {'user ms':>10} {'sys ms':>10} {'peak KiB':>10}")
-    for name in ("load", "job", "records", "parse", "threaded"):
+    for name in PROGRAMS:
         s = r[name]
         print(f"  {name:8} {ms(s.wall)} {ms(s.user)} {ms(s.system)} {s.peak_kib:10d}")
-    floors = r["records"].wall + r["parse"].wall
-    print(f"  job / (records + parse) = {r['job'].wall / floors:.3f}   "
-          f"job / records = {r['job'].wall / r['records'].wall:.3f}   "
-          f"load / parse = {r['load'].wall / r['parse'].wall:.3f}")
-    print(f"  (threaded / records = {r['threaded'].wall / r['records'].wall:.3f}: what a second thread, "
-          f"even an idle one, costs the records floor)")
+    print(f"  job / (records + parse) = {spread(job_over_floors(runs))}")
+    print(f"  job / records = {spread(paired(walls(runs['job']), walls(runs['records'])))}")
+    print(f"  load / parse = {spread(paired(walls(runs['load']), walls(runs['parse'])))}")
+    print(f"  (threaded / records = {spread(paired(walls(runs['threaded']), walls(runs['records'])))}: "
+          f"what a second thread, even an idle one, costs the records floor)")
     print()
 
 
-def print_summary(counts, results, startup):
-    print("Targets")
+class Verdicts:
+    """Prints each target's line and counts the targets missed."""
+
+    def __init__(self):
+        self.missed = 0
+
+    def check(self, text, ok):
+        print(f"  {text} {'met' if ok else 'MISSED'}")
+        if not ok:
+            self.missed += 1
+
+
+def print_summary(counts, samples, startup):
+    """Prints the targets' lines; returns how many targets were missed."""
+    print("Targets (the median of per-round ratios)")
+    verdicts = Verdicts()
     largest = max(counts)
-    r = results[largest]
-    job_ratio = r["job"].wall / (r["records"].wall + r["parse"].wall)
-    print(f"  job at N={largest} / (records + parse floors): {job_ratio:.3f} "
-          f"(at most {JOB_OVER_FLOORS}) {verdict(job_ratio <= JOB_OVER_FLOORS)}")
-    load_ratio = r["load"].wall / r["parse"].wall
-    print(f"  load at N={largest} / parse floor: {load_ratio:.3f} "
-          f"(at most {LOAD_OVER_PARSE}) {verdict(load_ratio <= LOAD_OVER_PARSE)}")
+    r = samples[largest]
+    job_ratio = job_over_floors(r)
+    verdicts.check(f"job at N={largest} / (records + parse floors): {spread(job_ratio)}, "
+                   f"at most {JOB_OVER_FLOORS}", statistics.median(job_ratio) <= JOB_OVER_FLOORS)
+    load_ratio = paired(walls(r["load"]), walls(r["parse"]))
+    verdicts.check(f"load at N={largest} / parse floor: {spread(load_ratio)}, at most {LOAD_OVER_PARSE}",
+                   statistics.median(load_ratio) <= LOAD_OVER_PARSE)
     tenth = largest // 10
-    if tenth in results:
-        growth = r["job"].wall / results[tenth]["job"].wall
-        print(f"  job N={largest} / N={tenth}: {growth:.2f} "
-              f"({LINEAR_LOW:.0f} to {LINEAR_HIGH:.0f}) {verdict(LINEAR_LOW <= growth <= LINEAR_HIGH)}")
-        growth = r["load"].wall / results[tenth]["load"].wall
-        print(f"  (load N={largest} / N={tenth}: {growth:.2f}; the load has a fixed part, "
+    if tenth in samples:
+        growth = paired(walls(r["job"]), walls(samples[tenth]["job"]))
+        verdicts.check(f"job N={largest} / N={tenth}: {spread(growth)}, "
+                       f"{LINEAR_LOW:.0f} to {LINEAR_HIGH:.0f}",
+                       LINEAR_LOW <= statistics.median(growth) <= LINEAR_HIGH)
+        growth = paired(walls(r["load"]), walls(samples[tenth]["load"]))
+        print(f"  (load N={largest} / N={tenth}: {spread(growth)}; the load has a fixed part, "
               f"the report of message 24 with its traceback)")
     smallest = min(counts)
     if smallest < largest:
         # What each further row costs, without the fixed parts (start-up, and
         # the load's failure report).
-        marginal = ((r["load"].wall - results[smallest]["load"].wall) /
-                    (r["parse"].wall - results[smallest]["parse"].wall))
-        print(f"  (load / parse floor per further row, N={smallest} to {largest}: {marginal:.3f})")
+        small = samples[smallest]
+        marginal = [(load - load0) / (parse - parse0) for load, load0, parse, parse0 in
+                    zip(walls(r["load"]), walls(small["load"]), walls(r["parse"]), walls(small["parse"]))]
+        print(f"  (load / parse floor per further row, N={smallest} to {largest}: {spread(marginal)})")
     for n in counts:
-        peak = results[n]["job"].peak_kib * 1024
+        peak = median_sample(samples[n]["job"]).peak_kib * 1024
         limit = BYTES_PER_FAULT * n + MEMORY_BASE
-        print(f"  peak memory of the job at N={n}: {peak / MIB:.2f} MiB, "
-              f"limit {limit / MIB:.2f} MiB {verdict(peak <= limit)}")
-    velk_startup, floor_startup = startup
-    startup_ratio = velk_startup / floor_startup
-    print(f"  start-up to the menu: velk {velk_startup * 1000:.3f} ms, C program "
-          f"{floor_startup * 1000:.3f} ms, ratio {startup_ratio:.2f} "
-          f"(at most {STARTUP_OVER_C}) {verdict(startup_ratio <= STARTUP_OVER_C)}")
+        verdicts.check(f"peak memory of the job at N={n}: {peak / MIB:.2f} MiB, "
+                       f"limit {limit / MIB:.2f} MiB", peak <= limit)
+    velk_times, floor_times = startup
+    startup_ratio = paired(velk_times, floor_times)
+    verdicts.check(f"start-up to the menu: velk {statistics.median(velk_times) * 1000:.3f} ms, "
+                   f"C program {statistics.median(floor_times) * 1000:.3f} ms, "
+                   f"ratio {spread(startup_ratio)}, at most {STARTUP_OVER_C}",
+                   statistics.median(startup_ratio) <= STARTUP_OVER_C)
+    return verdicts.missed
 
 
 if __name__ == "__main__":
