@@ -7,6 +7,7 @@
 #include <climits>
 #include <string>
 
+#include "runtime/channel.h"
 #include "runtime/report_condition.h"
 
 namespace velk {
@@ -57,7 +58,7 @@ OpenFailure classify_open_error(int error) {
 
 }  // namespace
 
-Channel& OPEN_FILE_CHANNEL(int number, std::string_view name, OpenStatus status) {
+Channel& open_file_channel(int number, std::string_view name, OpenStatus status) {
   const std::string_view trimmed = trim_blanks(name);
   Channel& channel = connect_channel(number, full_path(trimmed), -1);
   ChannelStatement statement(channel);

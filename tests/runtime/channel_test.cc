@@ -137,7 +137,7 @@ TEST_F(Channels, FailingCloseOfOneChannelIsMessage28WithTheSystemText) {
   Channel& channel = connect_channel(kFaultFileChannel, "/run/w/1Fault_Source_Data.txt", kNotOpen);
   try {
     ChannelStatement statement(channel);
-    CLOSE_CHANNEL(statement);
+    close_channel(statement);
     ADD_FAILURE() << "the close did not fail";
   } catch (const ObservedFailure& failure) {
     EXPECT_EQ(failure.code, severe(Message::close_error));

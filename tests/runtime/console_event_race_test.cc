@@ -53,7 +53,7 @@ constexpr int kWriteFailureStatus = 38;  // 0xC0000026, the write error
       Channel& faults = connect_channel(kFaultFileChannel, "/run/w/1Fault_Source_Data.txt",
                                         ::open("/dev/null", O_RDONLY));
       ChannelStatement statement(faults);
-      CLOSE_CHANNEL(statement);
+      close_channel(statement);
     }
     if (find_channel(kResultFileChannel) == nullptr) continue;  // closed by the event
     if (round == rounds_before_failure) {
