@@ -15,18 +15,15 @@
 
 #include "runtime/channel.h"
 #include "runtime/report_condition.h"
+#include "tests/support/observed_failure.h"
 
 namespace velk {
 namespace {
-
-[[noreturn]] void throw_failure(const ObservedFailure& failure) { throw failure; }
 
 // Each test works in a fresh directory of its own, which it may remove.
 class FileChannel : public testing::Test {
  protected:
   void SetUp() override {
-    reset_channels_for_testing();
-    set_failure_observer(throw_failure);
     char old_directory[PATH_MAX];
     ASSERT_NE(::getcwd(old_directory, sizeof old_directory), nullptr);
     old_directory_ = old_directory;
@@ -37,7 +34,6 @@ class FileChannel : public testing::Test {
   }
   void TearDown() override {
     reset_channels_for_testing();
-    set_failure_observer(nullptr);
     ASSERT_EQ(::chdir(old_directory_.c_str()), 0);
     std::system(("rm -rf '" + directory_ + "'").c_str());
   }
@@ -53,6 +49,7 @@ class FileChannel : public testing::Test {
     return {};
   }
 
+  test::ObservedRun observed_;
   std::string directory_;
   std::string old_directory_;
 };
