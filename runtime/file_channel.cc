@@ -64,7 +64,7 @@ Channel& open_file_channel(int number, std::string_view name, OpenStatus status)
   ChannelStatement statement(channel);
 
   // An empty name cannot name a file in the working directory.
-  const std::string path = trimmed.empty() ? std::string() : std::string(trimmed);
+  const std::string path(trimmed);
   int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   int error = path.empty() ? EINVAL : errno;
   int refused_error = 0;
