@@ -10,7 +10,7 @@ struct FAULT_SOURCE {
   std::int32_t FAULT_ID;
   float AUX_VALUE;  // stored, used by no evaluation
   float MAGNITUDE;
-  float DISTANCE;   // site-to-source distance, km
+  float DISTANCE;  // site-to-source distance, km
 };
 
 // A one-dimensional table of fault sources with indices 1..extent.  Created

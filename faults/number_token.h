@@ -18,10 +18,13 @@ inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 inline bool is_sign(char c) { return c == '+' || c == '-'; }
 inline bool is_exponent_letter(char c) {
   switch (c) {
-    case 'D': case 'd': case 'E': case 'e': case 'Q': case 'q':
-      return true;
-    default:
-      return false;
+    case 'D':
+    case 'd':
+    case 'E':
+    case 'e':
+    case 'Q':
+    case 'q': return true;
+    default: return false;
   }
 }
 

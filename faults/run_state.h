@@ -11,10 +11,10 @@ namespace velk {
 
 struct RunState {
   std::int32_t NUM_FAULTS = 0;
-  std::int32_t IDX = 0;      // menu choice and loop index of the fault loops
-  float SKIP_VALUE = 0.0f;   // receives the ignored columns of the fault rows
-  float PGA = 0.0f;          // g
-  float PGA_MAX = 0.0f;      // g
+  std::int32_t IDX = 0;     // menu choice and loop index of the fault loops
+  float SKIP_VALUE = 0.0f;  // receives the ignored columns of the fault rows
+  float PGA = 0.0f;         // g
+  float PGA_MAX = 0.0f;     // g
   FaultTable FAULTS;
 };
 
