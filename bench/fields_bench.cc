@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "bench/typical_faults.h"
 #include "gmpe/boore_pga.h"
 #include "report/fields.h"
 #include "report/record_output.h"
@@ -18,14 +19,14 @@
 namespace velk::bench {
 namespace {
 
-constexpr std::size_t kValues = 1024;  // a power of two
+constexpr std::size_t kValues = kTypicalFaults;
 
-// PGAs of magnitudes 4.5..8 at 0..200 km, the values the FIXED fields take.
+// The PGAs of the typical faults, the values the FIXED fields take.
 struct TypicalValues {
   TypicalValues() {
+    const TypicalFaults faults;
     for (std::size_t i = 0; i < kValues; ++i) {
-      pga[i] = boore_pga(4.5f + 3.5f * static_cast<float>(i % 37) / 36.0f,
-                         200.0f * static_cast<float>(i % 101) / 100.0f);
+      pga[i] = boore_pga(faults.magnitude[i], faults.distance[i]);
       id[i] = static_cast<std::int32_t>(i * 7 % 1500);  // one, two, three and four digits
     }
   }

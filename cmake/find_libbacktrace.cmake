@@ -1,6 +1,8 @@
 # The debug-information reader that ships with GCC (libgcc-12-dev), which
 # the traceback uses to name the program's routines.  Sets VELK_LIBBACKTRACE
-# to the static library the current C++ compiler finds; clang finds GCC's.
+# to the static library the current C++ compiler finds (clang finds GCC's),
+# and VELK_LIBBACKTRACE_INCLUDE to the folder of its header, which sits
+# among GCC's own headers.
 execute_process(
   COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libbacktrace.a
   OUTPUT_VARIABLE VELK_LIBBACKTRACE
@@ -8,3 +10,5 @@ execute_process(
 if(NOT IS_ABSOLUTE "${VELK_LIBBACKTRACE}" OR NOT EXISTS "${VELK_LIBBACKTRACE}")
   message(FATAL_ERROR "libbacktrace.a was not found (got '${VELK_LIBBACKTRACE}'); install libgcc-12-dev")
 endif()
+get_filename_component(VELK_LIBBACKTRACE_INCLUDE "${VELK_LIBBACKTRACE}" DIRECTORY)
+set(VELK_LIBBACKTRACE_INCLUDE "${VELK_LIBBACKTRACE_INCLUDE}/include")

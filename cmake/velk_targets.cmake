@@ -15,6 +15,13 @@ if(VELK_SANITIZE)
   add_link_options(-fsanitize=${VELK_SANITIZE})
 endif()
 
+# The fuzzers' build: every target gets the fuzzer's coverage
+# instrumentation, and any sanitizer finding stops the run instead of
+# printing and going on.
+if(VELK_BUILD_FUZZERS)
+  list(APPEND VELK_CODEGEN -fsanitize=fuzzer-no-link -fno-sanitize-recover=all)
+endif()
+
 function(velk_apply_flags target)
   target_compile_options(${target} PRIVATE ${VELK_WARNINGS} ${VELK_CODEGEN})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -28,11 +35,15 @@ function(velk_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
 endfunction()
 
-# velk_add_unit_test(NAME SOURCES... DEPENDS libs...)
+# velk_add_unit_test(NAME SOURCES... DEPENDS libs... [LABELS labels...])
 function(velk_add_unit_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   velk_apply_flags(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30)
+  if(ARG_LABELS)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES LABELS "${ARG_LABELS}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30)
+  endif()
 endfunction()

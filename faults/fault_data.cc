@@ -2,6 +2,7 @@
 
 #include "faults/fault_table.h"
 #include "faults/free_read.h"
+#include "faults/run_state.h"
 #include "runtime/channel.h"
 #include "runtime/file_channel.h"
 
@@ -12,7 +13,7 @@ namespace velk {
 // read into SKIP_VALUE and not used.
 extern "C" __attribute__((noinline)) void FAULT_DATAS() {
   RunState& s = RUN_STATE;
-  Channel& channel = OPEN_FILE_CHANNEL(kFaultFileChannel, kFaultSourceFileName, OpenStatus::unknown);
+  Channel& channel = open_file_channel(kFaultFileChannel, kFaultSourceFileName, OpenStatus::open_or_create);
 
   FREE_READ(kFaultFileChannel, {s.NUM_FAULTS});
   for (int skipped = 0; skipped < 3; ++skipped) FREE_READ(kFaultFileChannel, {});
@@ -29,7 +30,7 @@ extern "C" __attribute__((noinline)) void FAULT_DATAS() {
   }
 
   ChannelStatement statement(channel);
-  CLOSE_CHANNEL(statement);
+  close_channel(statement);
 }
 
 }  // namespace velk

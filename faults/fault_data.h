@@ -1,8 +1,13 @@
-// The fault source file.
+// The fault source file and its loading into the run state.
 #pragma once
 
 namespace velk {
 
 inline constexpr const char* kFaultSourceFileName = "1Fault_Source_Data.txt";
+
+// Loads "1Fault_Source_Data.txt" on channel 1 into RUN_STATE's NUM_FAULTS
+// and FAULTS, and closes channel 1.  The file is opened, or created empty
+// when it is missing.
+extern "C" void FAULT_DATAS();
 
 }  // namespace velk

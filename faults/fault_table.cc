@@ -4,13 +4,12 @@
 #include <cstdlib>
 #include <new>
 
+#include "faults/run_state.h"
 #include "runtime/report_condition.h"
 
 namespace velk {
 
-RunState RUN_STATE;
-
-bool FAULT_TABLE::allocate(std::int32_t extent) {
+bool FaultTable::allocate(std::int32_t extent) {
   allocated_ = true;
   extent_ = extent > 0 ? extent : 0;
   if (extent_ == 0) return true;
@@ -25,14 +24,14 @@ bool FAULT_TABLE::allocate(std::int32_t extent) {
   return true;
 }
 
-FAULT_SOURCE& FAULT_TABLE::operator()(std::int32_t index) {
+FAULT_SOURCE& FaultTable::operator()(std::int32_t index) {
   // The fault loops keep the index inside the bounds; anything else is a
   // defect of the program itself.
   if (index < 1 || index > extent_) std::abort();
   return records_[index - 1];
 }
 
-void FAULT_TABLE::release_for_testing() {
+void FaultTable::release_for_testing() {
   std::free(records_);
   records_ = nullptr;
   extent_ = 0;

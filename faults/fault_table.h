@@ -1,7 +1,5 @@
-// The fault sources of the scenario and the program-wide run state.
-//
-// The run state lives here, in the lowest layer whose routines share it:
-// the fault loading fills it, the evaluation and the run driver read it.
+// The fault sources of the scenario: one record per fault, in a table with
+// indices 1..extent.
 #pragma once
 
 #include <cstdint>
@@ -12,12 +10,12 @@ struct FAULT_SOURCE {
   std::int32_t FAULT_ID;
   float AUX_VALUE;  // stored, used by no evaluation
   float MAGNITUDE;
-  float DISTANCE;   // site-to-source distance, km
+  float DISTANCE;  // site-to-source distance, km
 };
 
 // A one-dimensional table of fault sources with indices 1..extent.  Created
 // once, never resized or released.  Records start zero-filled.
-class FAULT_TABLE {
+class FaultTable {
  public:
   bool allocated() const { return allocated_; }
   std::int32_t extent() const { return extent_; }
@@ -38,23 +36,16 @@ class FAULT_TABLE {
   bool allocated_ = false;
 };
 
-struct RunState {
-  std::int32_t NUM_FAULTS = 0;
-  std::int32_t IDX = 0;      // menu choice and loop index of the fault loops
-  float SKIP_VALUE = 0.0f;   // receives the ignored columns of the fault rows
-  float PGA = 0.0f;          // g
-  float PGA_MAX = 0.0f;      // g
-  FAULT_TABLE FAULTS;
-};
-
-// The one run state of the program, zero-filled at start.
-extern RunState RUN_STATE;
-
-// Creates FAULTS with extent NUM_FAULTS (0 when that is not positive).
-// Message 151 if it exists already, 41 if its storage cannot be had.
+// Creates RUN_STATE.FAULTS with extent RUN_STATE.NUM_FAULTS (0 when that is
+// not positive).  Message::already_allocated if it exists already,
+// Message::no_virtual_memory if its storage cannot be had.
+//
+// The program's own routines (this one, FAULT_DATAS, RESULTS, BOORE and
+// VELK) are extern "C" and never inlined: the traceback names a frame by
+// the routine the debug information gives for it, and only these five
+// routines' frames show routine, line and source.  An unmangled name is
+// exactly the routine's name, and a routine that is not inlined keeps a
+// frame of its own.
 extern "C" void ALLOCATED_AARRAY();
-
-// Loads "1Fault_Source_Data.txt" on channel 1 into NUM_FAULTS and FAULTS.
-extern "C" void FAULT_DATAS();
 
 }  // namespace velk

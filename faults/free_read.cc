@@ -1,11 +1,11 @@
 #include "faults/free_read.h"
 
 #include <cstdlib>
-#include <optional>
 
 #include "faults/number_conversion.h"
+#include "faults/number_token.h"
 #include "faults/read_failure.h"
-#include "faults/record_input.h"
+#include "faults/record_words.h"
 #include "faults/value_scanner.h"
 #include "runtime/channel.h"
 #include "runtime/report_condition.h"
@@ -112,9 +112,7 @@ bool read_plain_values(const ValueScanner& scanner, std::initializer_list<ReadTa
 
 void FREE_READ(int channel_number, std::initializer_list<ReadTarget> targets) {
   char* const buffer = obtain_value_buffer();
-  std::optional<ChannelStatement> opened;
-  begin_statement(opened, channel_number);
-  ChannelStatement& statement = *opened;
+  ChannelStatement statement(statement_channel(channel_number));
   ValueScanner scanner(statement, buffer);
   if (targets.size() != 0 && read_plain_values(scanner, targets, statement)) return;
   for (const ReadTarget& target : targets) give(scanner.next_target_value(), target, statement);

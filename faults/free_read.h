@@ -5,9 +5,10 @@
 // until every target has had its turn or a slash ends it, and discards the
 // rest of its last record.  A read with no targets consumes one record.
 //
-// Every failure ends the run through the reporter: end of input (24), a
-// syntax error (59), a conversion error (64), a failing system read (39), a
-// record buffer that cannot grow (22), no memory for the value buffer (41).
+// Every failure ends the run through the reporter, with one of the
+// catalogue's Message::end_of_file, syntax_error, conversion_error,
+// read_error (a failing system read), record_too_long (a record buffer that
+// cannot grow) and no_virtual_memory (no memory for the value buffer).
 #pragma once
 
 #include <cstdint>

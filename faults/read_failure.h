@@ -3,11 +3,12 @@
 // open so that the end-of-run closing still closes it.
 #pragma once
 
-#include "runtime/channel.h"
 #include "runtime/condition_code.h"
 #include "runtime/report_condition.h"
 
 namespace velk {
+
+class ChannelStatement;
 
 // Reports the severe condition `number` for the statement's channel (ending
 // the statement first).  Does not return.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "faults/read_failure.h"
+#include "runtime/channel.h"
 #include "runtime/console_events.h"
 
 namespace velk {

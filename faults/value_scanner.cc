@@ -8,6 +8,7 @@
 #include "faults/number_conversion.h"
 #include "faults/read_failure.h"
 #include "faults/record_input.h"
+#include "faults/record_words.h"
 
 namespace velk {
 namespace {

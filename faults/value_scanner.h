@@ -12,10 +12,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "faults/number_conversion.h"
-#include "runtime/channel.h"
+#include "faults/number_token.h"
 
 namespace velk {
+
+class ChannelStatement;
 
 // Room for quoted text: 2049 characters and a terminator.
 inline constexpr std::size_t kValueBufferSize = 2050;
@@ -34,7 +35,8 @@ struct Value {
 // comma rule, the slash, and a pending repeat.
 class ValueScanner {
  public:
-  // Begins a read: takes the channel's next record (24 when there is none).
+  // Begins a read: takes the channel's next record (Message::end_of_file
+  // when there is none).
   // `value_buffer` holds kValueBufferSize bytes for quoted text.
   ValueScanner(ChannelStatement& statement, char* value_buffer);
   ValueScanner(const ValueScanner&) = delete;
@@ -42,8 +44,9 @@ class ValueScanner {
 
   // The value for the next target in list order.  A null value (also every
   // value after a slash) leaves the target unchanged.  A value's text stays
-  // valid until the next call.  Reports 24, 59 or 64 for the channel where
-  // the value cannot be found, and the record failures of read_record.
+  // valid until the next call.  Reports Message::end_of_file, syntax_error
+  // or conversion_error for the channel where the value cannot be found,
+  // and the record failures of read_record.
   Value next_target_value();
 
   // The record the read is in, and where in it the next search starts.

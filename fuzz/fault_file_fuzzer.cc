@@ -26,7 +26,7 @@
 #include <string_view>
 
 #include "faults/fault_data.h"
-#include "faults/fault_table.h"
+#include "faults/run_state.h"
 #include "fuzz/harness_support.h"
 #include "runtime/channel.h"
 

@@ -13,6 +13,7 @@
 
 #include "runtime/condition_code.h"
 #include "runtime/report_condition.h"
+#include "tests/support/observed_failure.h"
 
 namespace velk::fuzz {
 
@@ -26,11 +27,9 @@ namespace velk::fuzz {
 #define VELK_REQUIRE(condition) \
   ((condition) ? static_cast<void>(0) : ::velk::fuzz::violated(#condition, __FILE__, __LINE__))
 
-// The reporter calls this in place of the severe end, before anything
-// would end the process; throwing hands the failure back to the harness.
-[[noreturn]] inline void throw_failure(const ObservedFailure& failure) { throw failure; }
-
-inline void observe_failures() { set_failure_observer(throw_failure); }
+// The reporter throws each failure in place of the severe end, before
+// anything would end the process: the harness gets it back.
+inline void observe_failures() { set_failure_observer(test::throw_failure); }
 
 // The severe conditions a read may end with: end of input, syntax,
 // conversion, a failing system read, a record that cannot grow, no memory

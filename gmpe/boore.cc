@@ -1,9 +1,10 @@
 #include "gmpe/boore.h"
 
 #include "faults/fault_table.h"
+#include "faults/run_state.h"
 #include "gmpe/boore_pga.h"
 #include "report/record_output.h"
-#include "runtime/channel.h"
+#include "runtime/channel_numbers.h"
 
 namespace velk {
 namespace {

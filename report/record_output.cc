@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <new>
-#include <optional>
 
 #include "runtime/channel.h"
 #include "runtime/console_events.h"
@@ -73,28 +72,25 @@ void write_short_record(int channel_number, char* record, std::size_t length) {
 
 void write_long_record(int channel_number, std::size_t length, std::initializer_list<Field> layout,
                        std::initializer_list<FieldValue> values) {
-  std::optional<ChannelStatement> statement;
-  begin_statement(statement, channel_number);
-  char* record = start_long_record(*statement, length);
+  ChannelStatement statement(statement_channel(channel_number));
+  char* record = start_long_record(statement, length);
   lay_out_fields(record, layout, values);
   end_line(record, length);
-  hand_over(*statement, record, length + 2);
+  hand_over(statement, record, length + 2);
 }
 
 }  // namespace record_output_detail
 
-void FREE_WRITE(int channel_number, std::optional<std::string_view> item) {
+void FREE_WRITE(int channel_number, std::string_view item) {
   // Every text the program writes this way fits on one 80-column line.
-  const std::string_view text = item.value_or(std::string_view());
-  const std::size_t length = 1 + text.size();
-  std::optional<ChannelStatement> statement;
-  begin_statement(statement, channel_number);
+  const std::size_t length = 1 + item.size();
+  ChannelStatement statement(statement_channel(channel_number));
   char short_record[kShortRecord];
-  char* record = length + 2 <= kShortRecord ? short_record : start_long_record(*statement, length);
+  char* record = length + 2 <= kShortRecord ? short_record : start_long_record(statement, length);
   record[0] = ' ';
-  std::copy(text.begin(), text.end(), record + 1);
+  std::copy(item.begin(), item.end(), record + 1);
   end_line(record, length);
-  hand_over(*statement, record, length + 2);
+  hand_over(statement, record, length + 2);
 }
 
 }  // namespace velk

@@ -1,13 +1,12 @@
 // Writing output records.  A record is one line ended by carriage return
 // and line feed, handed to the operating system in one write the moment it
 // is complete: nothing is held back across records.  A write the system
-// refuses ends the run with message 38 on the channel.
+// refuses ends the run with Message::write_error on the channel.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <optional>
 #include <string_view>
 
 #include "report/fields.h"
@@ -76,7 +75,8 @@ void write_long_record(int channel_number, std::size_t length, std::initializer_
   write_short_record(channel_number, record, length);
 }
 
-// Writes one free-format record: one blank, then the text if there is one.
-void FREE_WRITE(int channel_number, std::optional<std::string_view> item = std::nullopt);
+// Writes one free-format record: one blank, then the text (none when it is
+// empty).
+void FREE_WRITE(int channel_number, std::string_view item = {});
 
 }  // namespace velk

@@ -1,11 +1,12 @@
 #include "report/result_file.h"
 
+#include "runtime/channel_numbers.h"
 #include "runtime/file_channel.h"
 
 namespace velk {
 
 extern "C" __attribute__((noinline)) void RESULTS() {
-  OPEN_FILE_CHANNEL(kResultFileChannel, kResultFileName, OpenStatus::replace);
+  open_file_channel(kResultFileChannel, kResultFileName, OpenStatus::replace);
 }
 
 }  // namespace velk

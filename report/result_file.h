@@ -7,8 +7,8 @@ namespace velk {
 inline constexpr const char* kResultFileName = "VELK_RESULT.txt";
 
 // Opens channel 99 on the result file, replacing any earlier file of that
-// name: from here on the file exists and is empty.  Failures end the run
-// (9, 38, 29, 30, 42, 43), and a read-only file keeps its old content.
+// name: from here on the file exists and is empty.  Failures end the run as
+// open_file_channel's do, and a read-only file keeps its old content.
 extern "C" void RESULTS();
 
 }  // namespace velk

@@ -64,10 +64,6 @@ Channel& statement_channel(int number) {
   return *channel;
 }
 
-void begin_statement(std::optional<ChannelStatement>& statement, int number) {
-  statement.emplace(statement_channel(number));
-}
-
 Channel& connect_channel(int number, std::string name, int fd) {
   for (Channel& slot : slots) {
     if (slot.open) continue;
@@ -103,7 +99,7 @@ void forget_channel(Channel& channel) {
   channel.fd = -1;
 }
 
-void CLOSE_CHANNEL(ChannelStatement& statement) {
+void close_channel(ChannelStatement& statement) {
   Channel& channel = statement.channel();
   const int fd = channel.fd;
   forget_channel(channel);

@@ -7,18 +7,13 @@
 
 #include <cstddef>
 #include <mutex>  // std::unique_lock, std::lock_guard over the busy flag
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "runtime/busy_flag.h"
+#include "runtime/channel_numbers.h"
 
 namespace velk {
-
-inline constexpr int kConsoleInputChannel = -4;
-inline constexpr int kConsoleOutputChannel = -1;
-inline constexpr int kFaultFileChannel = 1;
-inline constexpr int kResultFileChannel = 99;
 
 struct Channel {
   int number = 0;
@@ -61,13 +56,10 @@ class ChannelStatement {
 // The open channel with this number, or nullptr.
 Channel* find_channel(int number);
 
-// Begins a statement on the open channel `number` in `statement`; the
-// console channels are connected on first use.  The program works only on
-// channels it has opened, so any other number is a defect and aborts.
-void begin_statement(std::optional<ChannelStatement>& statement, int number);
-
-// The channel that a statement on `number` works on, found as for
-// begin_statement, for a statement the caller begins itself.
+// The channel that a statement on `number` works on, for the statement the
+// caller begins on it: the open channel with that number, the console
+// channels connected on first use.  The program works only on channels it
+// has opened, so any other number is a defect and aborts.
 Channel& statement_channel(int number);
 
 // Registers an open channel on `fd` and marks that a channel has been opened
@@ -84,8 +76,9 @@ Channel& console_output();
 void forget_channel(Channel& channel);
 
 // Closes a channel's file and forgets the channel.  A failing close is
-// reported as message 28 after the system-text line, and the run ends.
-void CLOSE_CHANNEL(ChannelStatement& statement);
+// reported as Message::close_error after the system-text line, and the run
+// ends.
+void close_channel(ChannelStatement& statement);
 
 // The end-of-run closing.  Runs its body only if a channel was opened since
 // it last ran; visits channels in ascending number (-5..99 first, then the

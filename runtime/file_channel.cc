@@ -7,6 +7,7 @@
 #include <climits>
 #include <string>
 
+#include "runtime/channel.h"
 #include "runtime/report_condition.h"
 
 namespace velk {
@@ -57,13 +58,13 @@ OpenFailure classify_open_error(int error) {
 
 }  // namespace
 
-Channel& OPEN_FILE_CHANNEL(int number, std::string_view name, OpenStatus status) {
+Channel& open_file_channel(int number, std::string_view name, OpenStatus status) {
   const std::string_view trimmed = trim_blanks(name);
   Channel& channel = connect_channel(number, full_path(trimmed), -1);
   ChannelStatement statement(channel);
 
   // An empty name cannot name a file in the working directory.
-  const std::string path = trimmed.empty() ? std::string() : std::string(trimmed);
+  const std::string path(trimmed);
   int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   int error = path.empty() ? EINVAL : errno;
   int refused_error = 0;

@@ -3,13 +3,13 @@
 
 #include <string_view>
 
-#include "runtime/channel.h"
-
 namespace velk {
 
+struct Channel;
+
 enum class OpenStatus {
-  unknown,  // an existing file is opened unchanged, a missing one created empty
-  replace,  // as unknown, then the file is cut to length zero
+  open_or_create,  // an existing file is opened unchanged, a missing one created empty
+  replace,         // as open_or_create, then the file is cut to length zero
 };
 
 // Opens channel `number` on the file `name` (leading and trailing blanks
@@ -18,12 +18,14 @@ enum class OpenStatus {
 // more).  Asks for reading and writing; when that is refused (access denied,
 // write-protected) asks again for reading only.
 //
-// Failures end the run, classified by the system error of the last attempt:
-// 29 file not found, 30 too many open files (no system-text line), 9 access
-// denied, 42 no such device, 10 file exists, 43 malformed name, 30 with the
-// system-text line for any other.  With `replace`, a file that could only be
-// opened for reading cannot be cut: 38, with the refused attempt's error as
-// its system-text line, and the file's content stays as it was.
-Channel& OPEN_FILE_CHANNEL(int number, std::string_view name, OpenStatus status);
+// Failures end the run, classified by the system error of the last attempt
+// (the catalogue's Message names): file_not_found; open_failure for too many
+// open files (no system-text line); file_access_denied; no_such_device;
+// cannot_overwrite for a file that exists; file_name_error for a malformed
+// name; open_failure with the system-text line for any other.  With
+// `replace`, a file that could only be opened for reading cannot be cut:
+// write_error, with the refused attempt's error as its system-text line, and
+// the file's content stays as it was.
+Channel& open_file_channel(int number, std::string_view name, OpenStatus status);
 
 }  // namespace velk

@@ -37,7 +37,7 @@ void keep_standard_descriptor(int fd, int console_channel, const char* console_n
 
 }  // namespace
 
-void START_UP() {
+void start_up() {
   set_floating_point_environment();
   keep_standard_descriptor(STDIN_FILENO, kConsoleInputChannel, "CONIN$");
   keep_standard_descriptor(STDOUT_FILENO, kConsoleOutputChannel, "CONOUT$");

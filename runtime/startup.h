@@ -9,6 +9,6 @@ namespace velk {
 // EBADF, as on the closed descriptor, so that no file the program opens
 // takes its place; and registers the console event handler.  A stand-in
 // that cannot be had is message 30 with the system's text.
-void START_UP();
+void start_up();
 
 }  // namespace velk

@@ -8,7 +8,7 @@
 #include "velk/velk.h"
 
 int main() {
-  velk::START_UP();
+  velk::start_up();
   velk::VELK();
   // From here a console event is no longer handled: the run is ending.
   velk::claim_process_end();

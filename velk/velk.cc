@@ -1,11 +1,12 @@
 #include "velk/velk.h"
 
-#include "faults/fault_table.h"
+#include "faults/fault_data.h"
 #include "faults/free_read.h"
+#include "faults/run_state.h"
 #include "gmpe/boore.h"
 #include "report/record_output.h"
 #include "report/result_file.h"
-#include "runtime/channel.h"
+#include "runtime/channel_numbers.h"
 #include "velk/dialogue.h"
 
 namespace velk {

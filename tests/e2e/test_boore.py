@@ -2,15 +2,11 @@
 
 import math
 import os
-import sys
 
-sys.dont_write_bytecode = True
+import velk_expected as ex
+from velk_run import VelkTestCase, main
+
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-
-import velk_expected as ex  # noqa: E402
-from velk_run import VelkTestCase, main  # noqa: E402
-
 EXAMPLE = os.path.join(HERE, "..", "..", "examples", ex.FAULT_FILE)
 GOLDEN = os.path.join(HERE, "golden")
 

@@ -6,15 +6,13 @@ closing the terminal, while velk waits for input.
 
 import os
 import signal
-import sys
 import tempfile
-import unittest
 
+import velk_expected as ex
 from pty_session import TerminalSession
+from velk_run import VelkTestCase, main
 
-FAULT_FILE = "1Fault_Source_Data.txt"
-RESULT_FILE = "VELK_RESULT.txt"
-ONE_FAULT = b"1\nh\nh\nh\n1 0 0 0 0 7.0 0 10.0\n"
+ONE_FAULT = ex.fault_file([ex.Fault(1, 7.0, 10.0)])
 MENU_END = b" **********************"
 BLOCK_END = b"#" * 51
 
@@ -23,16 +21,13 @@ def abort_line(word):
     return b"velk: error (200): program aborting due to %s event\r\n" % word
 
 
-class ConsoleEvents(unittest.TestCase):
-    velk = None
-    maxDiff = None
-
+class ConsoleEvents(VelkTestCase):
     def run_until(self, seen, keys=b"", event=None):
         """Starts velk in a fresh directory, types `keys`, waits until `seen`
         is on the screen, then delivers `event` (keys, or None to hang up).
         Returns (stderr, return code, result file bytes or None)."""
         with tempfile.TemporaryDirectory(prefix="velk-events-") as directory:
-            with open(os.path.join(directory, FAULT_FILE), "wb") as out:
+            with open(os.path.join(directory, ex.FAULT_FILE), "wb") as out:
                 out.write(ONE_FAULT)
             session = TerminalSession(self.velk, directory)
             if keys:
@@ -44,8 +39,8 @@ class ConsoleEvents(unittest.TestCase):
                 session.type(event)
             err, code = session.finish()
             result = None
-            if os.path.exists(os.path.join(directory, RESULT_FILE)):
-                with open(os.path.join(directory, RESULT_FILE), "rb") as source:
+            if os.path.exists(os.path.join(directory, ex.RESULT_FILE)):
+                with open(os.path.join(directory, ex.RESULT_FILE), "rb") as source:
                     result = source.read()
         return err, code, result
 
@@ -81,7 +76,4 @@ class ConsoleEvents(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 2:
-        sys.exit("usage: %s PATH_TO_VELK [unittest options]" % sys.argv[0])
-    ConsoleEvents.velk = os.path.abspath(sys.argv.pop(1))
-    unittest.main()
+    main()

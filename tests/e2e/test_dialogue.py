@@ -1,13 +1,7 @@
 """The console dialogue: banner, menu, the choice and the final pause."""
 
-import os
-import sys
-
-sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-import velk_expected as ex  # noqa: E402
-from velk_run import STDIN_DEVNULL, VelkTestCase, channel_message, main  # noqa: E402
+import velk_expected as ex
+from velk_run import STDIN_DEVNULL, VelkTestCase, channel_message, main
 
 THREE_FAULTS = [ex.Fault(1, 7.0, 10.0), ex.Fault(2, 6.0, 0.0), ex.Fault(3, 8.0, 0.0)]
 

@@ -1,14 +1,9 @@
 """The fault source file: count, skipped records, rows, and its failures."""
 
-import os
 import resource
-import sys
 
-sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-import velk_expected as ex  # noqa: E402
-from velk_run import VelkTestCase, channel_message, main, path_in  # noqa: E402
+import velk_expected as ex
+from velk_run import VelkTestCase, channel_message, main, path_in
 
 HEAD = b"FAULT TABLE\nID  A  B  AUX  C  MAG  E  DIST\n--\n"
 

@@ -1,13 +1,7 @@
 """The result file and the console streams: replacing, refusals, failing I/O."""
 
-import os
-import sys
-
-sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-import velk_expected as ex  # noqa: E402
-from velk_run import STDIN_CLOSED, VelkTestCase, channel_message, main, path_in  # noqa: E402
+import velk_expected as ex
+from velk_run import STDIN_CLOSED, VelkTestCase, channel_message, main, path_in
 
 FAULTS = [ex.Fault(1, 7.0, 10.0), ex.Fault(2, 8.0, 0.0)]
 FAULT_CONTENT = ex.fault_file(FAULTS)

@@ -4,15 +4,10 @@ Kept apart from the other fault file tests: it runs under an address-space
 limit, which sanitizer builds cannot start under.
 """
 
-import os
 import resource
-import sys
 
-sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-import velk_expected as ex  # noqa: E402
-from velk_run import VelkTestCase, main, severe_line  # noqa: E402
+import velk_expected as ex
+from velk_run import VelkTestCase, main, severe_line
 
 ADDRESS_SPACE_LIMIT = 512 * 1024 * 1024
 

@@ -141,6 +141,6 @@ def main():
     """Takes the binary's path from argv[1] and runs the module's tests."""
     if len(sys.argv) < 2:
         sys.exit("usage: %s PATH_TO_VELK [unittest options]" % sys.argv[0])
-    VelkTestCase.velk = sys.argv.pop(1)
+    VelkTestCase.velk = os.path.abspath(sys.argv.pop(1))
     unittest.main()
 

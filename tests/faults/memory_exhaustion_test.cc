@@ -17,7 +17,7 @@ namespace {
 [[noreturn]] void exit_with_message_number(const ObservedFailure& failure) {
   const bool names_channel_1 = failure.names_channel && failure.channel == kFaultFileChannel;
   const bool names_no_channel = !failure.names_channel;
-  const unsigned number = failure.code & 0xFFFFu;
+  const unsigned number = message_number_of(failure.code);
   ::_exit(names_channel_1 || names_no_channel ? static_cast<int>(number) : 1);
 }
 

@@ -1,6 +1,6 @@
 // Shared set-up for the free-format reader's tests: a channel on an
-// in-memory file, failures observed as exceptions, and targets whose kinds
-// are chosen at run time.
+// in-memory file and targets whose kinds are chosen at run time; failures
+// are observed as exceptions (tests/support/observed_failure.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,7 +15,8 @@
 
 #include "faults/free_read.h"
 #include "runtime/channel.h"
-#include "runtime/report_condition.h"
+#include "runtime/condition_code.h"
+#include "tests/support/observed_failure.h"
 
 namespace velk::test {
 
@@ -24,8 +25,6 @@ inline constexpr const char* kChannelName = "/data/1Fault_Source_Data.txt";
 // The value every target holds before a read: a target that keeps its value
 // still holds it afterwards.
 inline constexpr double kKept = -777.0;
-
-[[noreturn]] inline void throw_failure(const ObservedFailure& failure) { throw failure; }
 
 // An in-memory file holding `text`, positioned at its start.
 inline int memory_file(std::string_view text) {
@@ -43,15 +42,8 @@ inline int memory_file(std::string_view text) {
 }
 
 class FreeReadTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    reset_channels_for_testing();
-    set_failure_observer(throw_failure);
-  }
-  void TearDown() override {
-    set_failure_observer(nullptr);
-    reset_channels_for_testing();
-  }
+ private:
+  ObservedRun observed_;
 };
 
 // Connects channel 1 on an in-memory file holding `text`.
@@ -116,27 +108,15 @@ class Targets {
   std::vector<float> reals_;
 };
 
-// The failure that `read` reports; code 0 when it reports none.
+// Expects `read` to report the severe message `number` for channel 1 by
+// its name.
 template <typename Read>
-ObservedFailure failure_of(Read&& read) {
-  try {
-    read();
-  } catch (const ObservedFailure& failure) {
-    return failure;
-  }
-  return {};
-}
-
-// Expects `read` to report message `number` for channel 1 by its name.
-template <typename Read>
-void expect_failure(unsigned number, Read&& read) {
+void expect_failure(Message number, Read&& read) {
   const ObservedFailure failure = failure_of(read);
-  EXPECT_EQ(failure.code, number == 0 ? 0u : 0xC0000000u + number);
-  if (number != 0) {
-    EXPECT_TRUE(failure.names_channel);
-    EXPECT_EQ(failure.channel, kFaultFileChannel);
-    EXPECT_EQ(failure.channel_name, kChannelName);
-  }
+  EXPECT_EQ(failure.code, severe(number));
+  EXPECT_TRUE(failure.names_channel);
+  EXPECT_EQ(failure.channel, kFaultFileChannel);
+  EXPECT_EQ(failure.channel_name, kChannelName);
 }
 
 }  // namespace velk::test

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <string>
 
-#include "faults/fault_table.h"
+#include "faults/run_state.h"
 #include "gmpe/boore_pga.h"
 #include "runtime/channel.h"
 

@@ -11,26 +11,18 @@
 
 #include "runtime/channel.h"
 #include "runtime/report_condition.h"
+#include "tests/support/observed_failure.h"
 
 namespace velk {
 namespace {
 
-[[noreturn]] void throw_failure(const ObservedFailure& failure) { throw failure; }
-
 class RecordOutput : public testing::Test {
  protected:
   void SetUp() override {
-    reset_channels_for_testing();
-    set_failure_observer(throw_failure);
     fd_ = ::memfd_create("records", 0);
     ASSERT_GE(fd_, 0);
     connect_channel(kResultFileChannel, "/work/VELK_RESULT.txt", fd_);
   }
-  void TearDown() override {
-    reset_channels_for_testing();
-    set_failure_observer(nullptr);
-  }
-
   // Everything the channel's file holds right now.
   std::string written() const {
     std::string bytes(static_cast<std::size_t>(::lseek(fd_, 0, SEEK_END)), '\0');
@@ -38,6 +30,7 @@ class RecordOutput : public testing::Test {
     return bytes;
   }
 
+  test::ObservedRun observed_;
   int fd_ = -1;
 };
 
@@ -82,8 +75,7 @@ TEST_F(RecordOutput, EachRecordIsOutWhenTheWriteReturns) {
 }
 
 TEST(RecordOutputFailure, RefusedWriteIsMessage38WithTheSystemError) {
-  reset_channels_for_testing();
-  set_failure_observer(throw_failure);
+  const test::ObservedRun observed;
   const int fd = ::open("/dev/full", O_WRONLY);
   ASSERT_GE(fd, 0);
   connect_channel(kResultFileChannel, "/work/VELK_RESULT.txt", fd);
@@ -101,8 +93,6 @@ TEST(RecordOutputFailure, RefusedWriteIsMessage38WithTheSystemError) {
   ASSERT_NE(channel, nullptr);
   EXPECT_TRUE(channel->busy.try_lock());
   channel->busy.unlock();
-  reset_channels_for_testing();
-  set_failure_observer(nullptr);
 }
 
 }  // namespace

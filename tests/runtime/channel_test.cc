@@ -11,11 +11,10 @@
 #include <vector>
 
 #include "runtime/report_condition.h"
+#include "tests/support/observed_failure.h"
 
 namespace velk {
 namespace {
-
-[[noreturn]] void throw_failure(const ObservedFailure& failure) { throw failure; }
 
 constexpr int kNotOpen = 999;  // closing it fails
 
@@ -23,20 +22,14 @@ bool is_open(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
 
 class Channels : public testing::Test {
  protected:
-  void SetUp() override {
-    reset_channels_for_testing();
-    set_failure_observer(throw_failure);
-  }
-  void TearDown() override {
-    reset_channels_for_testing();
-    set_failure_observer(nullptr);
-  }
-
   int open_file() {
     const int fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     EXPECT_GE(fd, 0);
     return fd;
   }
+
+ private:
+  test::ObservedRun observed_;
 };
 
 // With every close failing, the first channel visited is the one reported:
@@ -137,7 +130,7 @@ TEST_F(Channels, FailingCloseOfOneChannelIsMessage28WithTheSystemText) {
   Channel& channel = connect_channel(kFaultFileChannel, "/run/w/1Fault_Source_Data.txt", kNotOpen);
   try {
     ChannelStatement statement(channel);
-    CLOSE_CHANNEL(statement);
+    close_channel(statement);
     ADD_FAILURE() << "the close did not fail";
   } catch (const ObservedFailure& failure) {
     EXPECT_EQ(failure.code, severe(Message::close_error));

@@ -26,7 +26,7 @@ using testing_support::exited_with;
 using testing_support::killed_by;
 using testing_support::run_in_child;
 
-constexpr int kWriteFailureStatus = 38;  // 0xC0000026, the write error
+constexpr int kWriteFailureStatus = 38;  // severe(Message::write_error): its low 8 bits
 
 // What the main thread does until the event ends the process: reads into
 // the console input channel, writes records to the result channel, opens
@@ -53,7 +53,7 @@ constexpr int kWriteFailureStatus = 38;  // 0xC0000026, the write error
       Channel& faults = connect_channel(kFaultFileChannel, "/run/w/1Fault_Source_Data.txt",
                                         ::open("/dev/null", O_RDONLY));
       ChannelStatement statement(faults);
-      CLOSE_CHANNEL(statement);
+      close_channel(statement);
     }
     if (find_channel(kResultFileChannel) == nullptr) continue;  // closed by the event
     if (round == rounds_before_failure) {

@@ -13,19 +13,17 @@
 #include <cstdlib>
 #include <string>
 
+#include "runtime/channel.h"
 #include "runtime/report_condition.h"
+#include "tests/support/observed_failure.h"
 
 namespace velk {
 namespace {
-
-[[noreturn]] void throw_failure(const ObservedFailure& failure) { throw failure; }
 
 // Each test works in a fresh directory of its own, which it may remove.
 class FileChannel : public testing::Test {
  protected:
   void SetUp() override {
-    reset_channels_for_testing();
-    set_failure_observer(throw_failure);
     char old_directory[PATH_MAX];
     ASSERT_NE(::getcwd(old_directory, sizeof old_directory), nullptr);
     old_directory_ = old_directory;
@@ -36,15 +34,14 @@ class FileChannel : public testing::Test {
   }
   void TearDown() override {
     reset_channels_for_testing();
-    set_failure_observer(nullptr);
     ASSERT_EQ(::chdir(old_directory_.c_str()), 0);
     std::system(("rm -rf '" + directory_ + "'").c_str());
   }
 
   // The failure that opening `name` reports.
-  ObservedFailure open_failure(const std::string& name, OpenStatus status = OpenStatus::unknown) {
+  ObservedFailure open_failure(const std::string& name, OpenStatus status = OpenStatus::open_or_create) {
     try {
-      OPEN_FILE_CHANNEL(kFaultFileChannel, name, status);
+      open_file_channel(kFaultFileChannel, name, status);
     } catch (const ObservedFailure& failure) {
       return failure;
     }
@@ -52,12 +49,13 @@ class FileChannel : public testing::Test {
     return {};
   }
 
+  test::ObservedRun observed_;
   std::string directory_;
   std::string old_directory_;
 };
 
 TEST_F(FileChannel, MissingFileIsCreatedEmptyAndNamedByItsFullPath) {
-  Channel& channel = OPEN_FILE_CHANNEL(kFaultFileChannel, "  1Fault_Source_Data.txt  ", OpenStatus::unknown);
+  Channel& channel = open_file_channel(kFaultFileChannel, "  1Fault_Source_Data.txt  ", OpenStatus::open_or_create);
   EXPECT_EQ(channel.name, directory_ + "/1Fault_Source_Data.txt");
   struct stat status {};
   ASSERT_EQ(::stat("1Fault_Source_Data.txt", &status), 0);
@@ -67,8 +65,8 @@ TEST_F(FileChannel, MissingFileIsCreatedEmptyAndNamedByItsFullPath) {
 
 TEST_F(FileChannel, ReplaceEmptiesAnExistingFileAndUnknownKeepsIt) {
   ASSERT_EQ(std::system("printf 'old' > kept.txt; printf 'old' > replaced.txt"), 0);
-  OPEN_FILE_CHANNEL(kFaultFileChannel, "kept.txt", OpenStatus::unknown);
-  OPEN_FILE_CHANNEL(kResultFileChannel, "replaced.txt", OpenStatus::replace);
+  open_file_channel(kFaultFileChannel, "kept.txt", OpenStatus::open_or_create);
+  open_file_channel(kResultFileChannel, "replaced.txt", OpenStatus::replace);
   struct stat kept {}, replaced {};
   ASSERT_EQ(::stat("kept.txt", &kept), 0);
   ASSERT_EQ(::stat("replaced.txt", &replaced), 0);
@@ -124,10 +122,10 @@ TEST_F(FileChannel, APathOf257CharactersOrMoreKeepsTheName) {
     deep += "/" + part;
   }
   const std::string name(257 - deep.size() - 1, 'n');
-  EXPECT_EQ(OPEN_FILE_CHANNEL(kResultFileChannel, name, OpenStatus::replace).name, name);
+  EXPECT_EQ(open_file_channel(kResultFileChannel, name, OpenStatus::replace).name, name);
   // One character less and the full path is kept.
   const std::string shorter = name.substr(1);
-  EXPECT_EQ(OPEN_FILE_CHANNEL(kFaultFileChannel, shorter, OpenStatus::unknown).name, deep + "/" + shorter);
+  EXPECT_EQ(open_file_channel(kFaultFileChannel, shorter, OpenStatus::open_or_create).name, deep + "/" + shorter);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "runtime/channel.h"
 #include "tests/runtime/child_process.h"
+#include "tests/support/observed_failure.h"
 
 namespace velk {
 namespace {
@@ -19,8 +20,6 @@ using testing_support::run_in_child;
 
 constexpr const char* kTracebackHeader =
     "Image              PC        Routine            Line        Source             \n";
-
-[[noreturn]] void throw_failure(const ObservedFailure& failure) { throw failure; }
 
 // A descriptor number that is not open, so closing it fails.
 constexpr int kNotOpen = 999;
@@ -91,7 +90,7 @@ TEST(SevereEnd, WithoutSavedErrorThereIsNoSystemTextLine) {
 
 // What a failing statement leaves of its channel and of its saved error.
 TEST(ReportChannelFailure, DisposesOfTheChannelAndClearsTheSavedError) {
-  set_failure_observer(throw_failure);
+  const test::ObservedRun observed;
   struct Case {
     Disposal disposal;
     bool still_open;
@@ -118,8 +117,6 @@ TEST(ReportChannelFailure, DisposesOfTheChannelAndClearsTheSavedError) {
     channel.busy.unlock();
     channel.fd = -1;  // the descriptor is not ours to close
   }
-  reset_channels_for_testing();
-  set_failure_observer(nullptr);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 namespace velk::test {
 namespace {
 
-using RecordsTest = FreeReadTest;
+using RecordInputTest = FreeReadTest;
 
 // Runs one read per entry of `kinds` on the same channel and checks the
 // targets of each.
@@ -20,7 +20,7 @@ struct ReadStep {
 };
 
 void expect_reads(const std::string& records, const std::vector<ReadStep>& steps,
-                  unsigned final_message = 24) {
+                  Message final_message = Message::end_of_file) {
   SCOPED_TRACE("records \"" + records.substr(0, 40) + "\"");
   reset_channels_for_testing();
   feed(records);
@@ -34,7 +34,7 @@ void expect_reads(const std::string& records, const std::vector<ReadStep>& steps
   expect_failure(final_message, [] { Targets("i").read(); });
 }
 
-TEST_F(RecordsTest, EachReadStartsAtTheNextRecord) {
+TEST_F(RecordInputTest, EachReadStartsAtTheNextRecord) {
   // The rest of the record is discarded, with values after the last target
   // and a repeat count that is still pending.
   expect_reads("1 2 3\n4\n", {{"i", {1}}, {"i", {4}}});
@@ -48,7 +48,7 @@ TEST_F(RecordsTest, EachReadStartsAtTheNextRecord) {
   expect_reads("\n2\nA\nB\nC\n7\n", {{"i", {2}}, {"", {}}, {"", {}}, {"", {}}, {"i", {7}}});
 }
 
-TEST_F(RecordsTest, LineEnds) {
+TEST_F(RecordInputTest, LineEnds) {
   // One carriage return before the line feed is dropped; a last line
   // without a line feed is a record.
   expect_reads("1\r\n2\n3", {{"i", {1}}, {"i", {2}}, {"i", {3}}});
@@ -56,24 +56,24 @@ TEST_F(RecordsTest, LineEnds) {
   expect_reads("1\r2\r3\r", {{"", {}}});
   reset_channels_for_testing();
   feed("1\r2\r3\r");
-  expect_failure(59, [] { Targets("i").read(); });
+  expect_failure(Message::syntax_error, [] { Targets("i").read(); });
   // A Ctrl-Z record is the end of input, but Ctrl-Z inside a record is data.
   expect_reads("4\n\x1a\r\n5\n", {{"i", {4}}});
   expect_reads("\x1a\x1a\n\x1a \n6\n", {{"", {}}, {"", {}}, {"i", {6}}});
 }
 
-TEST_F(RecordsTest, LongRecords) {
+TEST_F(RecordInputTest, LongRecords) {
   const std::string blanks(1 << 20, ' ');
   expect_reads(blanks + "7" + blanks + "8\n" + blanks + "\n9", {{"ii", {7, 8}}, {"", {}}, {"i", {9}}});
   expect_reads(std::string(3 << 20, 'x') + "\n1\n", {{"", {}}, {"i", {1}}});
 }
 
-TEST_F(RecordsTest, AFailingSystemReadIsMessage39WithTheSystemError) {
+TEST_F(RecordInputTest, AFailingSystemReadIsMessage39WithTheSystemError) {
   const int directory = ::open("/", O_RDONLY | O_DIRECTORY);
   ASSERT_GE(directory, 0);
   connect_channel(kFaultFileChannel, kChannelName, directory);
   const ObservedFailure failure = failure_of([] { Targets("i").read(); });
-  EXPECT_EQ(failure.code, 0xC0000027u);
+  EXPECT_EQ(failure.code, severe(Message::read_error));
   EXPECT_EQ(failure.channel, kFaultFileChannel);
   EXPECT_EQ(failure.saved_error, EISDIR);
   EXPECT_EQ(find_channel(kFaultFileChannel)->saved_error, 0) << "the reporter clears it";
@@ -115,7 +115,7 @@ TEST_F(ConsoleInputTest, ReadsLinesAndEndsWithMessage24ForCONIN) {
   EXPECT_EQ(choice, 1) << "a slash leaves the target unchanged";
 
   const ObservedFailure failure = failure_of([] { FREE_READ(kConsoleInputChannel, {}); });
-  EXPECT_EQ(failure.code, 0xC0000018u);
+  EXPECT_EQ(failure.code, severe(Message::end_of_file));
   EXPECT_EQ(failure.channel, kConsoleInputChannel);
   EXPECT_EQ(failure.channel_name, "CONIN$");
   EXPECT_EQ(failure.saved_error, 0) << "a closed pipe is a plain end of input";
@@ -125,7 +125,7 @@ TEST_F(ConsoleInputTest, SyntaxErrorNamesTheConsole) {
   type("abc\n");
   std::int32_t choice = 0;
   const ObservedFailure failure = failure_of([&] { FREE_READ(kConsoleInputChannel, {choice}); });
-  EXPECT_EQ(failure.code, 0xC000003Bu);
+  EXPECT_EQ(failure.code, severe(Message::syntax_error));
   EXPECT_EQ(failure.channel, kConsoleInputChannel);
   EXPECT_EQ(failure.channel_name, "CONIN$");
 }

@@ -13,7 +13,7 @@ struct ConversionCase {
   double expected;
 };
 
-using ConversionTest = FreeReadTest;
+using NumberConversionTest = FreeReadTest;
 
 void expect_conversions(char kind, const std::vector<ConversionCase>& cases) {
   for (const ConversionCase& c : cases) {
@@ -32,11 +32,11 @@ void expect_conversion_failures(char kind, const std::vector<std::string>& token
     reset_channels_for_testing();
     feed(token + "\n");
     Targets targets(std::string(1, kind));
-    expect_failure(64, [&] { targets.read(); });
+    expect_failure(Message::conversion_error, [&] { targets.read(); });
   }
 }
 
-TEST_F(ConversionTest, IntegerTargets) {
+TEST_F(NumberConversionTest, IntegerTargets) {
   expect_conversions('i', {
       // Integer form: exact, with an optional sign in front.
       {"0", 0},
@@ -74,12 +74,12 @@ TEST_F(ConversionTest, IntegerTargets) {
   });
 }
 
-TEST_F(ConversionTest, IntegerTargetFailures) {
+TEST_F(NumberConversionTest, IntegerTargetFailures) {
   expect_conversion_failures('i', {"2147483648", "-2147483649", "99999999999999999999", "1-2",
                                    "1+2", "1E400", "-1E400", "1E5.5", "1-2-3", ".-5"});
 }
 
-TEST_F(ConversionTest, RealTargets) {
+TEST_F(NumberConversionTest, RealTargets) {
   expect_conversions('r', {
       {"5", 0x1.4p+2},
       {".5", 0x1p-1},
@@ -120,13 +120,13 @@ TEST_F(ConversionTest, RealTargets) {
   });
 }
 
-TEST_F(ConversionTest, RealTargetFailures) {
+TEST_F(NumberConversionTest, RealTargetFailures) {
   expect_conversion_failures('r', {"1E39", "-1E39", "3.40282356779733661637539395458142568448E38",
                                    "1E99999999999999", "1" + std::string(400, '0'), "1E5.5",
                                    "1-2-3", "1E5-3", "1E+.5", ".-5"});
 }
 
-TEST_F(ConversionTest, ShortTokensAgreeWithTheGeneralConversion) {
+TEST_F(NumberConversionTest, ShortTokensAgreeWithTheGeneralConversion) {
   // Tokens of up to eight digits take a shortcut; around its edges (2^24,
   // eight and nine digits, ties) the stored float must be the one that a
   // correctly rounded conversion of the whole decimal gives.
@@ -146,7 +146,7 @@ TEST_F(ConversionTest, ShortTokensAgreeWithTheGeneralConversion) {
   expect_conversions('r', cases);
 }
 
-TEST_F(ConversionTest, LongBlankRunsAndDigitsAcrossWordBoundaries) {
+TEST_F(NumberConversionTest, LongBlankRunsAndDigitsAcrossWordBoundaries) {
   // Blanks and digits are scanned several bytes at a time: runs of every
   // length up to 20, and values starting at every offset of a word.
   for (std::size_t blanks = 0; blanks <= 20; ++blanks) {

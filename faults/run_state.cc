@@ -1,0 +1,7 @@
+#include "faults/run_state.h"
+
+namespace velk {
+
+RunState RUN_STATE;
+
+}  // namespace velk
