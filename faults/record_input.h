@@ -64,8 +64,8 @@ inline const char* skip_record_blanks(const char* p, const char* end) {
 // in blocks into the channel's input buffer.
 //
 // Failures, reported for the channel: no further record, 24; a failing
-// system read, 39 with the system's error saved for its text line; a record
-// buffer that cannot grow, 22.  On the console input channel, an end of
+// system read, 39 with the system's error saved for its text line; no
+// memory for the input block, 41; a record buffer that cannot grow, 22.  On the console input channel, an end of
 // input or a failing read after the terminal has hung up is handed to the
 // console-event handler as the closing of the console window instead.
 std::string_view read_record(ChannelStatement& statement);

@@ -1,6 +1,7 @@
 #include "runtime/file_channel.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -55,30 +56,62 @@ OpenFailure classify_open_error(int error) {
   }
 }
 
+// The system open, tried again when a signal interrupts it (a FIFO waits
+// for its writer).
+int open_file(const std::string& path, int flags) {
+  for (;;) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EINTR) return fd;
+  }
+}
+
+// Reading a FIFO opened for reading and writing would never end: the
+// program itself would be a writer.  Such a FIFO is opened again for
+// reading only; false when that open failed (errno set).
+bool reopen_fifo_for_reading(const std::string& path, int& fd) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISFIFO(status.st_mode)) return true;
+  const int reading = open_file(path, O_RDONLY);
+  if (reading < 0) {
+    const int error = errno;
+    close_descriptor(fd);
+    errno = error;
+    return false;
+  }
+  close_descriptor(fd);
+  fd = reading;
+  return true;
+}
+
+[[noreturn]] void fail_open(int number, const std::string& name, int error) {
+  const OpenFailure failure = classify_open_error(error);
+  report_with_system_text(severe(failure.number), failure.system_text ? error : 0,
+                          {number, name.c_str()});
+}
+
 }  // namespace
 
 Channel& OPEN_FILE_CHANNEL(int number, std::string_view name, OpenStatus status) {
   const std::string_view trimmed = trim_blanks(name);
-  Channel& channel = connect_channel(number, full_path(trimmed), -1);
-  ChannelStatement statement(channel);
+  std::string shown_name = full_path(trimmed);
 
   // An empty name cannot name a file in the working directory.
-  const std::string path = trimmed.empty() ? std::string() : std::string(trimmed);
-  int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  const std::string path(trimmed);
+  int fd = path.empty() ? -1 : open_file(path, O_RDWR | O_CREAT);
   int error = path.empty() ? EINVAL : errno;
   int refused_error = 0;
   if (fd < 0 && access_refused(error)) {
     refused_error = error;
-    fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+    fd = open_file(path, O_RDONLY | O_CREAT);
     error = errno;
   }
-  if (fd < 0) {
-    const OpenFailure failure = classify_open_error(error);
-    if (failure.system_text) channel.saved_error = error;
-    REPORT_CHANNEL_FAILURE(severe(failure.number), statement, Disposal::discard);
+  if (fd < 0) fail_open(number, shown_name, error);
+  if (status == OpenStatus::unknown && refused_error == 0 && !reopen_fifo_for_reading(path, fd)) {
+    fail_open(number, shown_name, errno);
   }
-  channel.fd = fd;
 
+  Channel& channel = connect_channel(number, std::move(shown_name), fd);
+  ChannelStatement statement(channel);
   if (status == OpenStatus::replace) {
     // A file opened for reading only cannot be cut; the reason shown is why
     // writing was refused, not the truncation's own complaint.
@@ -86,12 +119,23 @@ Channel& OPEN_FILE_CHANNEL(int number, std::string_view name, OpenStatus status)
       channel.saved_error = refused_error;
       REPORT_CHANNEL_FAILURE(severe(Message::write_error), statement, Disposal::keep_open);
     }
-    if (::ftruncate(fd, 0) != 0) {
+    while (::ftruncate(fd, 0) != 0) {
+      if (errno == EINTR) continue;
       channel.saved_error = errno;
       REPORT_CHANNEL_FAILURE(severe(Message::write_error), statement, Disposal::keep_open);
     }
   }
   return channel;
+}
+
+void CLOSE_CHANNEL(ChannelStatement& statement) {
+  Channel& channel = statement.channel();
+  const int fd = channel.fd;
+  forget_channel(channel);
+  if (!close_descriptor(fd)) {
+    channel.saved_error = errno;
+    REPORT_CHANNEL_FAILURE(severe(Message::close_error), statement, Disposal::discard);
+  }
 }
 
 }  // namespace velk

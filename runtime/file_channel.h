@@ -24,6 +24,16 @@ enum class OpenStatus {
 // system-text line for any other.  With `replace`, a file that could only be
 // opened for reading cannot be cut: 38, with the refused attempt's error as
 // its system-text line, and the file's content stays as it was.
+//
+// The channel is entered in the table only once its file is open, so an
+// end-of-run closing never meets a channel without a file.  A FIFO (opened
+// for reading and writing, the program would hold its own writer) is
+// opened again for reading only, so that reading it ends at its writer's
+// end.
 Channel& OPEN_FILE_CHANNEL(int number, std::string_view name, OpenStatus status);
+
+// Closes a channel's file and forgets the channel.  A failing close is
+// reported as message 28 after the system-text line, and the run ends.
+void CLOSE_CHANNEL(ChannelStatement& statement);
 
 }  // namespace velk

@@ -15,6 +15,7 @@
 
 #include "faults/free_read.h"
 #include "runtime/channel.h"
+#include "runtime/failure_observer.h"
 #include "runtime/report_condition.h"
 
 namespace velk::test {

@@ -10,7 +10,9 @@
 #include <optional>
 #include <vector>
 
-#include "runtime/report_condition.h"
+#include "runtime/failure_observer.h"
+#include "runtime/file_channel.h"
+#include "runtime/run_end.h"
 
 namespace velk {
 namespace {

@@ -13,6 +13,7 @@
 
 #include "runtime/channel.h"
 #include "runtime/console_events.h"
+#include "runtime/file_channel.h"
 #include "runtime/report_condition.h"
 #include "tests/runtime/child_process.h"
 

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "runtime/failure_observer.h"
 #include "runtime/report_condition.h"
 
 namespace velk {
