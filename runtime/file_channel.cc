@@ -66,21 +66,11 @@ int open_file(const std::string& path, int flags) {
 }
 
 // Reading a FIFO opened for reading and writing would never end: the
-// program itself would be a writer.  Such a FIFO is opened again for
-// reading only; false when that open failed (errno set).
-bool reopen_fifo_for_reading(const std::string& path, int& fd) {
+// program itself would be one of its writers.  A FIFO is opened for
+// reading only, which waits for its writer.
+bool is_fifo(const std::string& path) {
   struct stat status {};
-  if (::fstat(fd, &status) != 0 || !S_ISFIFO(status.st_mode)) return true;
-  const int reading = open_file(path, O_RDONLY);
-  if (reading < 0) {
-    const int error = errno;
-    close_descriptor(fd);
-    errno = error;
-    return false;
-  }
-  close_descriptor(fd);
-  fd = reading;
-  return true;
+  return ::stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode);
 }
 
 [[noreturn]] void fail_open(int number, const std::string& name, int error) {
@@ -97,7 +87,8 @@ Channel& OPEN_FILE_CHANNEL(int number, std::string_view name, OpenStatus status)
 
   // An empty name cannot name a file in the working directory.
   const std::string path(trimmed);
-  int fd = path.empty() ? -1 : open_file(path, O_RDWR | O_CREAT);
+  const bool read_only = status == OpenStatus::unknown && !path.empty() && is_fifo(path);
+  int fd = path.empty() ? -1 : open_file(path, read_only ? O_RDONLY : O_RDWR | O_CREAT);
   int error = path.empty() ? EINVAL : errno;
   int refused_error = 0;
   if (fd < 0 && access_refused(error)) {
@@ -106,9 +97,6 @@ Channel& OPEN_FILE_CHANNEL(int number, std::string_view name, OpenStatus status)
     error = errno;
   }
   if (fd < 0) fail_open(number, shown_name, error);
-  if (status == OpenStatus::unknown && refused_error == 0 && !reopen_fifo_for_reading(path, fd)) {
-    fail_open(number, shown_name, errno);
-  }
 
   Channel& channel = connect_channel(number, std::move(shown_name), fd);
   ChannelStatement statement(channel);

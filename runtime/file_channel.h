@@ -26,10 +26,10 @@ enum class OpenStatus {
 // its system-text line, and the file's content stays as it was.
 //
 // The channel is entered in the table only once its file is open, so an
-// end-of-run closing never meets a channel without a file.  A FIFO (opened
-// for reading and writing, the program would hold its own writer) is
-// opened again for reading only, so that reading it ends at its writer's
-// end.
+// end-of-run closing never meets a channel without a file.  With
+// `unknown`, a FIFO is opened for reading only (for reading and writing,
+// the program would hold a writer of its own and never see the end), so
+// that reading it ends at its writer's end.
 Channel& OPEN_FILE_CHANNEL(int number, std::string_view name, OpenStatus status);
 
 // Closes a channel's file and forgets the channel.  A failing close is
