@@ -22,7 +22,9 @@ std::string_view trim_blanks(std::string_view name) {
 }
 
 std::string full_path(std::string_view name) {
-  char directory[PATH_MAX];
+  // Static, not on the stack: the program may run under a small stack limit,
+  // and channels are opened one at a time on the one thread.
+  static char directory[PATH_MAX];
   if (::getcwd(directory, sizeof directory) == nullptr) return std::string(name);
   std::string path(directory);
   if (path.back() != '/') path += '/';

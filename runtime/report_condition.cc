@@ -53,7 +53,7 @@ void report_with_system_text(CONDITION_CODE code, int system_error,
   observe_failure(code, values, system_error);
   claim_run_end(RunEnder::program);
   if (system_error != 0) {
-    char line[1100];
+    static char line[1100];  // static: a report needs little stack
     write_to_standard_error(line, format_system_text_line(system_error, line, sizeof line));
   }
   severe_end(code, values);

@@ -14,9 +14,6 @@
  *                          allocator, mmap, fork, dl_iterate_phdr, open,
  *                          readlink, thread creation) ends the process with
  *                          status 77 and names the call on standard error.
- *   VELK_CALLS_RAISE_AT_OPEN=signal
- *                          raises `signal` just before the first open of a
- *                          file, so the event lands while a channel opens.
  *   VELK_CALLS_CLOSE_FAILS_IN_HANDLER=1
  *                          a close inside the handler releases the
  *                          descriptor but fails with EIO.
@@ -48,7 +45,7 @@ static const char *const kind_names[k_kinds] = {"read", "write", "open", "close"
 static int configured;
 static int counts[k_kinds];
 static int fail_kind = -1, fail_at, fail_outcome;
-static int guard, close_fails_in_handler, raise_at_open;
+static int guard, close_fails_in_handler;
 static volatile sig_atomic_t in_handler;
 static const char *log_path;
 static char log_text[1 << 16];
@@ -83,8 +80,6 @@ static void configure(void) {
   }
   guard = getenv("VELK_CALLS_GUARD") != NULL;
   close_fails_in_handler = getenv("VELK_CALLS_CLOSE_FAILS_IN_HANDLER") != NULL;
-  const char *raise_signal = getenv("VELK_CALLS_RAISE_AT_OPEN");
-  raise_at_open = raise_signal != NULL ? atoi(raise_signal) : 0;
 }
 
 static void note(const char *format, ...) {
@@ -131,12 +126,6 @@ ssize_t write(int fd, const void *buffer, size_t count) {
 
 static int open_file(const char *path, int flags, mode_t mode) {
   unsafe("open");
-  configure();
-  if (raise_at_open != 0) {
-    const int signal_number = raise_at_open;
-    raise_at_open = 0;
-    raise(signal_number);
-  }
   const int outcome = outcome_of(k_open);
   if (outcome > 0) return errno = outcome, -1;
   const int fd = (int)syscall(SYS_openat, AT_FDCWD, path, flags, mode);

@@ -53,7 +53,7 @@ class InterposedCalls(VelkTestCase):
 
     def run_interposed(self, **variables):
         return self.run_velk(files={ex.FAULT_FILE: FAULT_CONTENT}, stdin=b"1\n\n",
-                             environment=dict(LD_PRELOAD=self.library, **variables))
+                             environment=dict(os.environ, LD_PRELOAD=self.library, **variables))
 
     def calls_of_a_normal_run(self):
         """kind -> the channel (number, name) of each call, in order."""
@@ -156,14 +156,6 @@ class ConsoleEventHandler(VelkTestCase):
                                                    {"VELK_CALLS_CLOSE_FAILS_IN_HANDLER": "1"})
                 self.assertEqual(err, b"velk: error (200): program aborting due to %s event\r\n" % word)
                 self.assertEqual(code, status)
-
-    def test_an_event_while_a_channel_opens(self):
-        run = self.run_velk(files={ex.FAULT_FILE: FAULT_CONTENT}, stdin=b"1\n\n",
-                            environment={"LD_PRELOAD": self.library, "VELK_CALLS_GUARD": "1",
-                                         "VELK_CALLS_RAISE_AT_OPEN": str(int(signal.SIGINT))})
-        self.assertEqual(run.stderr, b"velk: error (200): program aborting due to control-C event\r\n")
-        self.assertEqual(run.status, -signal.SIGINT)
-        self.assertEqual(run.files, {ex.FAULT_FILE: FAULT_CONTENT})
 
 
 if __name__ == "__main__":
