@@ -37,7 +37,8 @@ enum class Disposal {
 // A severe failure with the system's error code behind it: writes the
 // system-text line for `system_error` on its own (none when it is 0), then
 // reports `code` with `values` as REPORT_CONDITION does.  For failures
-// outside any channel statement (start-up).
+// outside any channel statement (start-up, an open that failed before its
+// channel was entered).
 [[noreturn]] void report_with_system_text(CONDITION_CODE code, int system_error,
                                           std::initializer_list<MessageValue> values);
 
