@@ -34,7 +34,8 @@ char* start_long_record(ChannelStatement& statement, std::size_t length) {
 // A record the system took only in part leaves a piece of it in the file:
 // the file holds whole records only, so the piece is cut off again (back to
 // the end of the last whole record).  Only a file channel: what reached the
-// console cannot be taken back.
+// console cannot be taken back.  Should the cut itself fail, the write's
+// own failure is still the one reported.
 void cut_back_torn_record(const Channel& channel, std::size_t written_part) {
   if (written_part == 0 || channel.number == kConsoleOutputChannel) return;
   const off_t end = ::lseek(channel.fd, 0, SEEK_CUR);

@@ -207,9 +207,12 @@ std::size_t write_rows_on_own_stack(const Walk& walk, char* out, std::size_t cap
   RowsJob job{&walk, out, capacity};
   pthread_attr_t attributes;
   pthread_t thread;
-  bool started = pthread_attr_init(&attributes) == 0;
-  started = started && pthread_attr_setstacksize(&attributes, kRowsStackSize) == 0 &&
-            pthread_create(&thread, &attributes, make_rows, &job) == 0;
+  bool started = false;
+  if (pthread_attr_init(&attributes) == 0) {
+    started = pthread_attr_setstacksize(&attributes, kRowsStackSize) == 0 &&
+              pthread_create(&thread, &attributes, make_rows, &job) == 0;
+    pthread_attr_destroy(&attributes);
+  }
   if (started) {
     pthread_join(thread, nullptr);
   } else {
