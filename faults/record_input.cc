@@ -1,6 +1,5 @@
 #include "faults/record_input.h"
 
-#include <sched.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +10,7 @@
 #include "faults/read_failure.h"
 #include "runtime/channel.h"
 #include "runtime/console_events.h"
+#include "runtime/descriptor_wait.h"
 
 namespace velk {
 namespace {
@@ -34,9 +34,6 @@ void hand_over_hung_up_console(ChannelStatement& statement) {
 }
 
 [[noreturn]] void fail_system_read(ChannelStatement& statement, int error) {
-  // A read cut short by an interrupt: should a console event's report be
-  // on its way, give it the processor first.
-  if (error == EINTR) ::sched_yield();
   hand_over_hung_up_console(statement);
   statement.channel().saved_error = error;
   fail_read(statement, Message::read_error);
@@ -57,9 +54,17 @@ bool refill(ChannelStatement& statement) {
   } catch (const std::bad_alloc&) {
     sized = false;
   }
-  if (!sized) fail_read(statement, Message::record_too_long);
+  // No room for the block at the start of a read is a lack of memory, not a
+  // long record.
+  if (!sized) fail_read(statement, Message::no_virtual_memory);
 
-  const ssize_t count = ::read(channel.fd, channel.input.data(), kBlockSize);
+  ssize_t count;
+  // A console event's handler ends the process, so an interrupted read only
+  // means another signal came and went; a non-blocking source that has
+  // nothing yet is waited for.
+  while ((count = ::read(channel.fd, channel.input.data(), kBlockSize)) < 0 &&
+         (errno == EINTR || (is_not_ready(errno) && wait_until_ready(channel.fd, POLLIN)))) {
+  }
   if (count < 0) {
     const int error = errno;
     channel.input.clear();

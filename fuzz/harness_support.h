@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "runtime/condition_code.h"
+#include "runtime/failure_observer.h"
 #include "runtime/report_condition.h"
 #include "tests/support/observed_failure.h"
 

@@ -8,14 +8,13 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "runtime/report_condition.h"
 
 namespace velk {
 namespace {
 
 // A run uses four channels at most; the slots never move, so a pointer to a
 // channel stays valid for the whole run.
-std::array<Channel, 8> slots;
+std::array<Channel, kChannelSlots> slots;
 std::atomic<bool> opened_since_closing{false};
 
 // Order of the end-of-run closing: -5..99 ascending, then the others ascending.
@@ -99,21 +98,10 @@ void forget_channel(Channel& channel) {
   channel.fd = -1;
 }
 
-void close_channel(ChannelStatement& statement) {
-  Channel& channel = statement.channel();
-  const int fd = channel.fd;
-  forget_channel(channel);
-  if (::close(fd) != 0) {
-    channel.saved_error = errno;
-    REPORT_CHANNEL_FAILURE(severe(Message::close_error), statement, Disposal::discard);
-  }
-}
+bool close_descriptor(int fd) { return ::close(fd) == 0 || errno == EINTR; }
 
-void CLOSE_ALL_CHANNELS() {
-  if (!opened_since_closing.exchange(false)) return;
-
-  // Take every open channel that no statement holds; a busy one is skipped.
-  std::array<Channel*, slots.size()> taken{};
+std::size_t take_channels_for_closing(Channel* (&taken)[kChannelSlots]) {
+  if (!opened_since_closing.exchange(false)) return 0;
   std::size_t count = 0;
   for (Channel& slot : slots) {
     if (!slot.busy.try_lock()) continue;
@@ -130,24 +118,7 @@ void CLOSE_ALL_CHANNELS() {
       std::swap(taken[j], taken[j - 1]);
     }
   }
-
-  for (std::size_t i = 0; i < count; ++i) {
-    Channel& channel = *taken[i];
-    const int fd = channel.fd;
-    forget_channel(channel);
-    // Records are handed over when complete, so closing has nothing to write.
-    if (::close(fd) != 0) {
-      // Static: the report must not need memory, and it ends the process.
-      static char name[4096];
-      const std::size_t length = std::min(channel.name.size(), sizeof name - 1);
-      channel.name.copy(name, length);
-      name[length] = '\0';
-      const int number = channel.number;
-      for (std::size_t j = i; j < count; ++j) taken[j]->busy.unlock();
-      report_severe(Message::close_error, {number, name});
-    }
-    channel.busy.unlock();
-  }
+  return count;
 }
 
 void reset_channels_for_testing() {

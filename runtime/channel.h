@@ -75,18 +75,21 @@ Channel& console_output();
 // The caller holds the channel's statement.
 void forget_channel(Channel& channel);
 
-// Closes a channel's file and forgets the channel.  A failing close is
-// reported as Message::close_error after the system-text line, and the run
-// ends.
-void close_channel(ChannelStatement& statement);
+// Closes `fd`; false, with errno set, when the close failed.  A close
+// interrupted by a signal has released the descriptor all the same (and
+// must not be tried again, as the number may be another file's by then).
+bool close_descriptor(int fd);
 
-// The end-of-run closing.  Runs its body only if a channel was opened since
-// it last ran; visits channels in ascending number (-5..99 first, then the
-// rest), skips any channel whose statement is in progress (the one a
-// console event interrupted), closes the others.  A failing close is
-// message 28 without the system-text line; the channels after it stay open.
-// Allocates nothing, so it also serves a report made without memory.
-void CLOSE_ALL_CHANNELS();
+// The most channels the table holds.
+inline constexpr std::size_t kChannelSlots = 8;
+
+// The table's part in the end-of-run closing.  Runs only if a channel was
+// opened since it last ran (and returns 0 otherwise): takes the busy lock of
+// every open channel that no statement holds (a busy one is the channel of a
+// statement a console event interrupted, and is skipped) and puts them in
+// `taken` in closing order, -5..99 ascending first, then the rest ascending.
+// Returns their number; the caller closes them and lets their locks go.
+std::size_t take_channels_for_closing(Channel* (&taken)[kChannelSlots]);
 
 // Tests only: forget every channel (closing file handles above 2) and clear
 // the once-flag, so each test starts with an empty table.

@@ -7,8 +7,8 @@
 
 #include <cerrno>
 
-#include "runtime/channel.h"
 #include "runtime/report_condition.h"
+#include "runtime/run_end.h"
 
 namespace velk {
 namespace {
@@ -74,21 +74,6 @@ bool terminal_hung_up(int fd) {
   return ::poll(&state, 1, 0) == 1 && (state.revents & POLLHUP) != 0;
 }
 
-// Ends a control-C run as one killed by the interrupt, which is how its
-// parent tells an aborted run from a successful one.
-[[noreturn]] void end_as_interrupted() {
-  struct sigaction default_action {};
-  default_action.sa_handler = SIG_DFL;
-  sigemptyset(&default_action.sa_mask);
-  ::sigaction(SIGINT, &default_action, nullptr);
-  sigset_t interrupt;
-  sigemptyset(&interrupt);
-  sigaddset(&interrupt, SIGINT);
-  ::sigprocmask(SIG_UNBLOCK, &interrupt, nullptr);  // blocked while its handler runs
-  ::raise(SIGINT);
-  ::_exit(128 + SIGINT);
-}
-
 }  // namespace
 
 void register_console_event_handler() {
@@ -99,6 +84,9 @@ void register_console_event_handler() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGPIPE, &ignore, nullptr);
+  // Like SIGPIPE, a write beyond the file-size limit is a failed write
+  // (EFBIG), reported, not a silent death.
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
 
   take_signal(SIGINT);
   take_signal(SIGQUIT);
@@ -109,13 +97,15 @@ bool ON_CONSOLE_EVENT(int event) {
   const char* word = word_of_event(event);
   if (word == nullptr) return false;
 
+  // A control-C run ends as one killed by the interrupt, which is how its
+  // parent tells an aborted run from a successful one.
+  const int signal_number = event == control_c ? SIGINT : 0;
   // The program's own end (a severe failure, or the main routine's return)
-  // is under way and was interrupted: it goes on once the handler returns.
-  if (!claim_process_end_for_console_event()) return true;
+  // is under way and may be blocked, on a full standard error for one: the
+  // event ends the process at once, without a report of its own.
+  if (!claim_run_end(RunEnder::console_event)) end_process_now(event, signal_number);
   REPORT_CONDITION(make_code(Severity::error, Message::console_event_abort), {word});
-  CLOSE_ALL_CHANNELS();
-  if (event == control_c) end_as_interrupted();
-  ::_exit(event);
+  end_run(event, signal_number);
 }
 
 bool console_hung_up() {

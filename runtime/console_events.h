@@ -14,11 +14,10 @@ namespace velk {
 
 enum ConsoleEvent : int { control_c = 0, control_break = 1, window_close = 2 };
 
-// Installs the handler for the console-event signals, ignores SIGPIPE (a
-// write to a closed pipe then fails with EPIPE and is reported), and notes
-// whether standard input and output are terminals.  The program claims the
-// process end (claim_process_end) before its normal end, so an event that
-// comes later is not handled.
+// Installs the handler for the console-event signals, ignores SIGPIPE and
+// SIGXFSZ (a write to a closed pipe or beyond the file-size limit then fails
+// with EPIPE or EFBIG and is reported), and notes whether standard input
+// and output are terminals.
 void register_console_event_handler();
 
 // The handler.  For events 0, 1 and 2 it reports message 200 with the
@@ -26,9 +25,9 @@ void register_console_event_handler();
 // it does not return.  Event 1 ends with status 1, event 2 with status 2;
 // event 0 ends the process by SIGINT, so that its parent sees a run killed
 // by the interrupt (status 130 in a shell).  If the program is already
-// ending the process (the event interrupted that ending), it returns true at
-// once and leaves the end to it.  For any other event it returns false: not
-// handled.
+// ending the process (the event interrupted that ending, which may be
+// blocked), it ends the process at once in the same way, without a report.
+// For any other event it returns false: not handled.
 bool ON_CONSOLE_EVENT(int event);
 
 // True when standard input (or standard output) was a terminal at start-up

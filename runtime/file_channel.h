@@ -1,4 +1,4 @@
-// Opening a channel on a file in the working directory.
+// Opening and closing a channel on a file in the working directory.
 #pragma once
 
 #include <string_view>
@@ -6,6 +6,7 @@
 namespace velk {
 
 struct Channel;
+class ChannelStatement;
 
 enum class OpenStatus {
   open_or_create,  // an existing file is opened unchanged, a missing one created empty
@@ -26,6 +27,17 @@ enum class OpenStatus {
 // `replace`, a file that could only be opened for reading cannot be cut:
 // write_error, with the refused attempt's error as its system-text line, and
 // the file's content stays as it was.
+//
+// The channel is entered in the table only once its file is open, so an
+// end-of-run closing never meets a channel without a file.  With
+// `open_or_create`, a FIFO is opened for reading only (for reading and
+// writing, the program would hold a writer of its own and never see the
+// end), so that reading it ends at its writer's end.
 Channel& open_file_channel(int number, std::string_view name, OpenStatus status);
+
+// Closes a channel's file and forgets the channel.  A failing close is
+// reported as Message::close_error after the system-text line, and the run
+// ends.
+void close_channel(ChannelStatement& statement);
 
 }  // namespace velk

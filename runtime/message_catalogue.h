@@ -8,6 +8,9 @@
 
 namespace velk {
 
+// The run-time tag: the text that begins every message line.
+inline constexpr const char* kRunTimeTag = "velk";
+
 // The template for `code`, or an empty view when the catalogue has no entry
 // for it (or its entry is longer than a template may be).
 std::string_view find_template(CONDITION_CODE code);

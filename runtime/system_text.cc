@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "runtime/bounded_text.h"
-#include "runtime/report_condition.h"
+#include "runtime/message_catalogue.h"
 
 namespace velk {
 

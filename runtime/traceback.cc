@@ -2,6 +2,7 @@
 
 #include <backtrace.h>
 #include <link.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,12 +87,19 @@ int match_module(dl_phdr_info* info, std::size_t, void* data) {
   return 0;
 }
 
-// The loader knows the program only by an empty name.
+// The loader knows the program only by an empty name.  The system adds
+// " (deleted)" to the name of a program file deleted while it runs; that is
+// not part of the name.
 std::string_view program_file_name() {
   static char path[4096];
   const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path);
   if (length <= 0) return {};
-  return file_name_of(std::string_view(path, static_cast<std::size_t>(length)));
+  std::string_view name(path, static_cast<std::size_t>(length));
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (name.size() > kDeleted.size() && name.substr(name.size() - kDeleted.size()) == kDeleted) {
+    name.remove_suffix(kDeleted.size());
+  }
+  return file_name_of(name);
 }
 
 // ---- Routine, line and source from the program's debug information ----
@@ -177,11 +185,52 @@ std::size_t write_rows(const Walk& walk, char* out, std::size_t capacity) {
   return n;
 }
 
-// With every descriptor taken and no way to raise the limit, a child
-// process, which has the same code at the same addresses, closes its own
-// copies of the descriptors (the parent's files stay open) and reads the
-// debug information there.  The rows come back through shared memory.
-std::size_t write_rows_in_helper(const Walk& walk, char* out, std::size_t capacity) {
+// The rows, made on a thread of their own with a stack of its own: reading
+// the debug information takes far more stack than the program's limit may
+// allow (a small `ulimit -s`).  Without a thread, on the calling one.
+struct RowsJob {
+  const Walk* walk;
+  char* out;
+  std::size_t capacity;
+  std::size_t length = 0;
+};
+
+void* make_rows(void* data) {
+  RowsJob& job = *static_cast<RowsJob*>(data);
+  job.length = write_rows(*job.walk, job.out, job.capacity);
+  return nullptr;
+}
+
+constexpr std::size_t kRowsStackSize = 4 * 1024 * 1024;
+
+std::size_t write_rows_on_own_stack(const Walk& walk, char* out, std::size_t capacity) {
+  RowsJob job{&walk, out, capacity};
+  pthread_attr_t attributes;
+  pthread_t thread;
+  bool started = false;
+  if (pthread_attr_init(&attributes) == 0) {
+    started = pthread_attr_setstacksize(&attributes, kRowsStackSize) == 0 &&
+              pthread_create(&thread, &attributes, make_rows, &job) == 0;
+    pthread_attr_destroy(&attributes);
+  }
+  if (started) {
+    pthread_join(thread, nullptr);
+  } else {
+    make_rows(&job);
+  }
+  return job.length;
+}
+
+}  // namespace
+
+std::size_t write_traceback(char* out, std::size_t capacity) {
+  // The traceback is made in a child process, which has the same code at
+  // the same addresses and a copy of the stack to walk: whatever befalls it
+  // there (no stack, no memory, a fault inside the debug-information
+  // reader) cannot take the report down, which then goes out without it.
+  // The child closes its own copies of the descriptors (the parent's files
+  // stay open), so the reader has descriptors even when the process has no
+  // more left.  The rows come back through shared memory.
   const std::size_t size = sizeof(std::size_t) + capacity;
   void* memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED) return 0;
@@ -191,34 +240,27 @@ std::size_t write_rows_in_helper(const Walk& walk, char* out, std::size_t capaci
 
   const pid_t helper = ::fork();
   if (helper == 0) {
+    Walk walk;
+    _Unwind_Backtrace(take_frame, &walk);
     ::close(STDIN_FILENO);
     ::close(STDOUT_FILENO);
     ::close_range(STDERR_FILENO + 1, ~0u, 0);
-    *length = write_rows(walk, text, capacity);
+    make_descriptor_headroom();
+    *length = write_rows_on_own_stack(walk, text, capacity);
     ::_exit(0);
   }
   std::size_t n = 0;
   if (helper > 0) {
-    while (::waitpid(helper, nullptr, 0) < 0 && errno == EINTR) {
+    int status = 0;
+    while (::waitpid(helper, &status, 0) < 0 && errno == EINTR) {
     }
-    n = std::min(*length, capacity);
-    std::memcpy(out, text, n);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+      n = std::min(*length, capacity);
+      std::memcpy(out, text, n);
+    }
   }
   ::munmap(memory, size);
   return n;
-}
-
-}  // namespace
-
-std::size_t write_traceback(char* out, std::size_t capacity) {
-  Walk walk;
-  _Unwind_Backtrace(take_frame, &walk);
-  if (!make_descriptor_headroom()) {
-    const std::size_t n = write_rows_in_helper(walk, out, capacity);
-    if (n > 0) return n;
-  }
-  // Without a descriptor the routines stay unknown, but the rows are made.
-  return write_rows(walk, out, capacity);
 }
 
 }  // namespace velk

@@ -12,10 +12,11 @@ namespace velk {
 
 // Writes the header row and the frame rows into `out` (at most `capacity`
 // bytes, no terminating NUL) and returns the number of bytes written.
-// Reads the debug information on its first call, never before; needs no
-// memory from the heap, and finds a descriptor for the reading even when
-// the process has none left.  Writes nothing and returns 0 when the memory
-// for reading the debug information cannot be had.
+// Reads the debug information on its first call, never before, in a helper
+// process: needs no memory from the heap, finds a descriptor for the
+// reading even when the process has none left, and does not depend on the
+// stack the process has.  Writes nothing and returns 0 when the traceback
+// cannot be made (no memory, no helper process, a helper that fails).
 std::size_t write_traceback(char* out, std::size_t capacity);
 
 }  // namespace velk

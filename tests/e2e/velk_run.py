@@ -25,7 +25,7 @@ Run = collections.namedtuple("Run", "stdout stderr status files directory")
 
 
 def run_velk(velk, files=None, stdin=b"", stdout_path=None, limits=(), unprivileged=False,
-             file_modes=None, directory_mode=None, timeout=30):
+             file_modes=None, directory_mode=None, environment=None, timeout=30):
     """Runs velk once in a new temporary directory.
 
     files: name -> bytes written into the directory before the run.
@@ -37,6 +37,7 @@ def run_velk(velk, files=None, stdin=b"", stdout_path=None, limits=(), unprivile
     unprivileged: run as user and group 65534; the directory is made
         writable for everyone unless directory_mode says otherwise.
     file_modes: name -> mode applied after the files are written.
+    environment: velk's whole environment, in place of the test's own.
     Returns a Run with stdout and stderr bytes, the exit status, the regular
     files left in the directory (name -> bytes) and the directory's real path.
     """
@@ -72,7 +73,8 @@ def run_velk(velk, files=None, stdin=b"", stdout_path=None, limits=(), unprivile
         try:
             process = subprocess.Popen(command, cwd=directory, stdin=stdin_arg,
                                        stdout=stdout_file or subprocess.PIPE,
-                                       stderr=subprocess.PIPE, preexec_fn=prepare_child)
+                                       stderr=subprocess.PIPE, preexec_fn=prepare_child,
+                                       env=os.environ if environment is None else environment)
             try:
                 out, err = process.communicate(
                     input=stdin if isinstance(stdin, bytes) else None, timeout=timeout)

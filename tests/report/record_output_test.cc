@@ -10,6 +10,7 @@
 #include <string>
 
 #include "runtime/channel.h"
+#include "runtime/failure_observer.h"
 #include "runtime/report_condition.h"
 #include "tests/support/observed_failure.h"
 

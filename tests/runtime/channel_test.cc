@@ -10,7 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "runtime/report_condition.h"
+#include "runtime/file_channel.h"
+#include "runtime/run_end.h"
 #include "tests/support/observed_failure.h"
 
 namespace velk {

@@ -1,6 +1,9 @@
-// Console events while the main thread works its channels, under
-// ThreadSanitizer: the event thread's reporting and end-of-run closing must
-// not race with statements, opens and closes, or a failure of its own.
+// Console events while the program works its channels, under
+// ThreadSanitizer.  The handler runs on the program's one thread, in the
+// middle of statements, opens and closes, or of the program's own end after
+// a failing write; ThreadSanitizer reports an allocation in the handler or
+// an errno it leaves changed.  The run ends with the event's report, or, when
+// the program's own end came first, the event ends that at once.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -13,6 +16,7 @@
 
 #include "runtime/channel.h"
 #include "runtime/console_events.h"
+#include "runtime/file_channel.h"
 #include "runtime/report_condition.h"
 #include "tests/runtime/child_process.h"
 
@@ -97,9 +101,12 @@ TEST(ConsoleEventRace, EventsWhileTheMainThreadWorksItsChannels) {
           });
       ASSERT_EQ(run.error_output.find("ThreadSanitizer"), std::string::npos) << run.error_output;
       const bool event_ended = c.status < 0 ? killed_by(run, SIGINT) : exited_with(run, c.status);
+      const std::string abort_line = std::string("velk: error (200): program aborting due to ") + c.word + " event\r\n";
       if (event_ended) {
-        EXPECT_EQ(run.error_output,
-                  std::string("velk: error (200): program aborting due to ") + c.word + " event\r\n");
+        // The event's report; or, when the event cut the program's own end
+        // short, nothing or the start of the write failure's report.
+        const bool cut_short = run.error_output.empty() || run.error_output.rfind("velk: Broken pipe\r\n", 0) == 0;
+        EXPECT_TRUE(run.error_output == abort_line || cut_short) << run.error_output;
       } else {
         // The write failure was first; the event then came too late.
         EXPECT_TRUE(exited_with(run, kWriteFailureStatus)) << "status " << run.status << "\n"

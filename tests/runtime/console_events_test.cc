@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "runtime/channel.h"
-#include "runtime/report_condition.h"
+#include "runtime/run_end.h"
 #include "tests/runtime/child_process.h"
 
 namespace velk {
@@ -101,21 +101,24 @@ TEST(ConsoleEvents, EachEventReportsItsWordClosesAndEnds) {
 }
 
 // Once the program ends the run itself (the main routine returned, or a
-// severe failure is being reported), an event interrupts that ending only
-// for a moment: the handler returns and writes nothing.
-TEST(ConsoleEvents, EventDuringTheProgramsOwnEndIsNotHandled) {
-  Pipe result;
-  const auto run = run_in_child([&] {
-    result.close_read_end();
-    register_console_event_handler();
-    connect_channel(kResultFileChannel, "/run/w/VELK_RESULT.txt", result.write_end());
-    claim_process_end();
-    for (int signal_number : {SIGINT, SIGQUIT, SIGHUP}) ::raise(signal_number);
-    if (!ON_CONSOLE_EVENT(window_close)) ::_exit(90);
-    ::_exit(find_channel(kResultFileChannel) != nullptr ? 7 : 91);
-  });
-  EXPECT_TRUE(exited_with(run, 7)) << "status " << run.status << " (90: refused, 91: channel closed)";
-  EXPECT_EQ(run.error_output, "");
+// severe failure is being reported), that end may be blocked: an event then
+// ends the process at once with the event's status, and writes nothing.
+TEST(ConsoleEvents, EventDuringTheProgramsOwnEndEndsItAtOnce) {
+  for (const int signal_number : {SIGINT, SIGQUIT, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    const auto run = run_in_child([&] {
+      register_console_event_handler();
+      claim_run_end(RunEnder::program);
+      ::raise(signal_number);
+      ::_exit(90);
+    });
+    if (signal_number == SIGINT) {
+      EXPECT_TRUE(killed_by(run, SIGINT)) << run.status;
+    } else {
+      EXPECT_TRUE(exited_with(run, signal_number == SIGQUIT ? 1 : 2)) << run.status;
+    }
+    EXPECT_EQ(run.error_output, "");
+  }
 }
 
 TEST(ConsoleEvents, OtherEventsAreNotHandled) {

@@ -1,20 +1,24 @@
 #include "runtime/file_channel.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "runtime/channel.h"
 #include "runtime/report_condition.h"
+#include "tests/runtime/child_process.h"
 #include "tests/support/observed_failure.h"
 
 namespace velk {
@@ -126,6 +130,51 @@ TEST_F(FileChannel, APathOf257CharactersOrMoreKeepsTheName) {
   // One character less and the full path is kept.
   const std::string shorter = name.substr(1);
   EXPECT_EQ(open_file_channel(kFaultFileChannel, shorter, OpenStatus::open_or_create).name, deep + "/" + shorter);
+}
+
+// A channel is in the table only once its file is open: an event that comes
+// while the open waits (a FIFO waits for its writer) finds no channel to
+// close.  A FIFO is opened for reading only, so reading it ends when its
+// writer closes it.
+void exit_by_what_the_table_holds(int) { ::_exit(find_channel(kFaultFileChannel) == nullptr ? 0 : 1); }
+
+bool waits_in_open(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/syscall", static_cast<int>(pid));
+  for (int attempt = 0; attempt < 500; ++attempt) {
+    FILE* source = std::fopen(path, "r");
+    int number = -1;
+    if (source != nullptr) {
+      if (std::fscanf(source, "%d", &number) != 1) number = -1;
+      std::fclose(source);
+    }
+    if (number == SYS_openat || number == SYS_open) return true;
+    ::usleep(10000);
+  }
+  return false;
+}
+
+TEST_F(FileChannel, AFifoIsEnteredOnlyOnceOpenAndOpenedForReading) {
+  ASSERT_EQ(::mkfifo("fifo", 0600), 0);
+  const auto run = testing_support::run_in_child(
+      [] {
+        struct sigaction handler {};
+        handler.sa_handler = exit_by_what_the_table_holds;
+        ::sigaction(SIGUSR1, &handler, nullptr);
+        open_file_channel(kFaultFileChannel, "fifo", OpenStatus::open_or_create);
+        ::_exit(2);  // the open did not wait for a writer
+      },
+      [](pid_t child) {
+        EXPECT_TRUE(waits_in_open(child));
+        ::kill(child, SIGUSR1);
+      });
+  EXPECT_TRUE(testing_support::exited_with(run, 0)) << run.status << " (1: entered, 2: did not wait)";
+
+  const int writer = ::open("fifo", O_RDWR);  // lets the next open through at once
+  ASSERT_GE(writer, 0);
+  Channel& channel = open_file_channel(kFaultFileChannel, "fifo", OpenStatus::open_or_create);
+  EXPECT_EQ(::fcntl(channel.fd, F_GETFL) & O_ACCMODE, O_RDONLY);
+  ::close(writer);
 }
 
 }  // namespace

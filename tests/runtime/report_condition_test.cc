@@ -9,6 +9,7 @@
 #include <string>
 
 #include "runtime/channel.h"
+#include "runtime/failure_observer.h"
 #include "tests/runtime/child_process.h"
 #include "tests/support/observed_failure.h"
 

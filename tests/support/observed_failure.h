@@ -3,7 +3,7 @@
 #pragma once
 
 #include "runtime/channel.h"
-#include "runtime/report_condition.h"
+#include "runtime/failure_observer.h"
 
 namespace velk::test {
 

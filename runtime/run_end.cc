@@ -1,0 +1,92 @@
+#include "runtime/run_end.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "runtime/channel.h"
+#include "runtime/failure_observer.h"
+#include "runtime/traceback.h"
+
+namespace velk {
+namespace {
+
+// Read and claimed by a signal handler in the middle of whatever it
+// interrupted: a lock-free atomic.
+enum class Claim { nobody, program, console_event };
+std::atomic<Claim> claim{Claim::nobody};
+static_assert(std::atomic<Claim>::is_always_lock_free);
+
+// The report is composed in static storage, so that a report can be made
+// when no memory can be had: the message line and a traceback of 21 rows.
+constexpr std::size_t kReportCapacity = 8192;
+char report_buffer[kReportCapacity];
+
+// The name of a channel whose close failed, copied out before its lock is
+// let go.  Static, like the report.
+char failed_channel_name[4096];
+
+}  // namespace
+
+bool claim_run_end(RunEnder ender) {
+  Claim nobody = Claim::nobody;
+  return claim.compare_exchange_strong(nobody,
+                                       ender == RunEnder::program ? Claim::program : Claim::console_event);
+}
+
+bool console_event_ends_run() { return claim.load() == Claim::console_event; }
+
+void CLOSE_ALL_CHANNELS() {
+  Channel* taken[kChannelSlots] = {};
+  const std::size_t count = take_channels_for_closing(taken);
+  for (std::size_t i = 0; i < count; ++i) {
+    Channel& channel = *taken[i];
+    const int fd = channel.fd;
+    forget_channel(channel);
+    // Records are handed over when complete, so closing has nothing to write.
+    if (!close_descriptor(fd) && !console_event_ends_run()) {
+      const std::size_t length = std::min(channel.name.size(), sizeof failed_channel_name - 1);
+      channel.name.copy(failed_channel_name, length);
+      failed_channel_name[length] = '\0';
+      const int number = channel.number;
+      for (std::size_t j = i; j < count; ++j) taken[j]->busy.unlock();
+      const CONDITION_CODE code = severe(Message::close_error);
+      observe_failure(code, {number, failed_channel_name}, 0);
+      severe_end(code, {number, failed_channel_name});
+    }
+    channel.busy.unlock();
+  }
+}
+
+void severe_end(CONDITION_CODE code, std::initializer_list<MessageValue> values) {
+  std::size_t n = compose_line(code, values, report_buffer, kLineCapacity);
+  n += write_traceback(report_buffer + n, kReportCapacity - n);
+  write_to_standard_error(report_buffer, n);
+  end_run(static_cast<int>(code & 0xFFu));
+}
+
+void end_run(int status, int signal_number) {
+  CLOSE_ALL_CHANNELS();
+  end_process_now(status, signal_number);
+}
+
+void end_process_now(int status, int signal_number) {
+  if (signal_number != 0) {
+    // The signal's default action ends the process; it is blocked while its
+    // own handler runs, so it is let through first.
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    ::sigaction(signal_number, &default_action, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal_number);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal_number);
+  }
+  ::_exit(status);
+}
+
+}  // namespace velk

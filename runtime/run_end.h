@@ -1,0 +1,50 @@
+// The end of a run.  A run ends in one of three ways: the main routine
+// returns, a severe failure is reported, or a console event is handled.
+// The first of them claims the end; the claim decides what a console event
+// that comes later does, and whether a close that fails while the channels
+// are closed is reported.  Every way ends through end_run, which closes the
+// channels and exits.
+#pragma once
+
+#include <initializer_list>
+
+#include "runtime/condition_code.h"
+#include "runtime/message_line.h"
+
+namespace velk {
+
+enum class RunEnder { program, console_event };
+
+// Claims the end of the run for `ender`; false when it is claimed already
+// (by either).
+bool claim_run_end(RunEnder ender);
+
+// True once a console event has claimed the end: its report is then the
+// run's only one.
+bool console_event_ends_run();
+
+// The end-of-run closing.  Runs its body only if a channel was opened since
+// it last ran; visits channels in ascending number (-5..99 first, then the
+// rest), skips any channel whose statement is in progress (the one a
+// console event interrupted), closes the others.  A failing close is
+// message 28 without the system-text line, and the channels after it stay
+// open; when a console event ends the run it is not reported at all.
+// Allocates nothing, so it also serves a report made without memory.
+void CLOSE_ALL_CHANNELS();
+
+// The severe end: the message line for `code` with the traceback, written
+// to standard error in one piece, then end_run with the code's low 8 bits.
+// The caller has claimed the end.
+[[noreturn]] void severe_end(CONDITION_CODE code, std::initializer_list<MessageValue> values);
+
+// Closes the channels (CLOSE_ALL_CHANNELS) and ends the process: with
+// `status`, or, when `signal_number` is not 0, as killed by that signal.
+[[noreturn]] void end_run(int status, int signal_number = 0);
+
+// Ends the process as end_run does, without closing the channels: for an
+// event that arrives while the program's own end is in progress and may be
+// blocked (every record is with the system already).  Safe in a signal
+// handler.
+[[noreturn]] void end_process_now(int status, int signal_number = 0);
+
+}  // namespace velk

@@ -1,0 +1,229 @@
+"""velk run as a hostile system runs it: a file-size limit, a nearly full
+file system, non-blocking standard descriptors, a FIFO for the fault file, a
+standard error that blocks the report, a program file deleted while it runs.
+"""
+
+import os
+import resource
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+import velk_expected as ex
+from velk_run import TRACEBACK_HEADER, VelkTestCase, channel_message, main, path_in
+
+THOUSAND = [ex.Fault(i, 5.0 + (i % 30) / 10, float(1 + i % 97)) for i in range(1, 1001)]
+THOUSAND_CONTENT = ex.fault_file(THOUSAND)
+THOUSAND_CONSOLE, THOUSAND_RESULT = ex.choice_one_run(THOUSAND)
+SHORT_TABLE = b"5\nh\nh\nh\n1 0 0 0 0 7.0 0 10.0\n"
+
+
+def read_until(fd, end, shown=b""):
+    """Reads `fd` until what was read holds `end`; returns all of it."""
+    while end not in shown:
+        chunk = os.read(fd, 65536)
+        if not chunk:
+            raise AssertionError("ended before %r; read %r" % (end, shown[-200:]))
+        shown += chunk
+    return shown
+
+
+class FileSizeLimit(VelkTestCase):
+    def test_result_file_beyond_the_limit_is_reported_and_whole(self):
+        # As `ulimit -f 4`: the write that crosses the limit is taken in part
+        # and the next one fails with EFBIG; the death by SIGXFSZ is not taken.
+        with tempfile.TemporaryDirectory(prefix="velk-stdout-") as elsewhere:
+            for stdout_path in (None, os.path.join(elsewhere, "console.txt")):
+                with self.subTest(stdout="file" if stdout_path else "pipe"):
+                    run = self.run_velk(files={ex.FAULT_FILE: THOUSAND_CONTENT}, stdin=b"1\n\n",
+                                        stdout_path=stdout_path,
+                                        limits=[(resource.RLIMIT_FSIZE, 4096)])
+                    self.assertSevere(run, 38, channel_message(38, "error during write", 99,
+                                                               path_in(run, ex.RESULT_FILE)),
+                                      system_text="File too large")
+                    result = run.files[ex.RESULT_FILE]
+                    self.assertTrue(THOUSAND_RESULT.startswith(result) and result.endswith(b"\r\n"))
+                    self.assertGreater(len(result), 4096 - 40)
+                    if stdout_path:
+                        with open(stdout_path, "rb") as console:
+                            self.assertTrue(THOUSAND_CONSOLE.startswith(console.read()))
+
+
+class NearlyFullFileSystem(VelkTestCase):
+    def test_a_record_taken_in_part_is_cut_back(self):
+        if os.geteuid() != 0:
+            self.skipTest("mounting a tmpfs needs root (CI runs as root)")
+        with tempfile.TemporaryDirectory(prefix="velk-full-") as outside:
+            table = os.path.join(outside, ex.FAULT_FILE)
+            with open(table, "wb") as out:
+                out.write(THOUSAND_CONTENT)
+            mount = os.path.join(outside, "small")
+            os.mkdir(mount)
+            subprocess.run(["mount", "-t", "tmpfs", "-o", "size=4k", "tmpfs", mount], check=True)
+            try:
+                # The table lies outside the 4 KiB file system, which the
+                # result file fills.
+                os.symlink(table, os.path.join(mount, ex.FAULT_FILE))
+                process = subprocess.run([os.path.realpath(self.velk)], cwd=mount, input=b"1\n\n",
+                                         capture_output=True, timeout=60)
+                with open(os.path.join(mount, ex.RESULT_FILE), "rb") as source:
+                    result = source.read()
+            finally:
+                subprocess.run(["umount", mount], check=True)
+        head = (b"velk: No space left on device\r\n" +
+                channel_message(38, "error during write", 99, os.path.join(mount, ex.RESULT_FILE)))
+        self.assertEqual(process.stderr[:len(head) + len(TRACEBACK_HEADER)], head + TRACEBACK_HEADER)
+        self.assertEqual(process.returncode, 38)
+        self.assertTrue(THOUSAND_RESULT.startswith(result) and result.endswith(b"\r\n"), result[-80:])
+        self.assertGreater(len(result), 4096 - 40)
+
+
+class NonBlockingStandardDescriptors(VelkTestCase):
+    def test_standard_input_with_nothing_typed_yet(self):
+        with tempfile.TemporaryDirectory(prefix="velk-nonblocking-") as directory:
+            with open(os.path.join(directory, ex.FAULT_FILE), "wb") as out:
+                out.write(THOUSAND_CONTENT)
+            reading, writing = os.pipe()
+            os.set_blocking(reading, False)  # shared with velk's descriptor 0
+            process = subprocess.Popen([os.path.realpath(self.velk)], cwd=directory, stdin=reading,
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            os.close(reading)
+            shown = read_until(process.stdout.fileno(), ex.MENU)
+            time.sleep(0.2)  # velk waits for the choice with nothing to read
+            os.write(writing, b"1\n")
+            shown = read_until(process.stdout.fileno(), ex.CLOSING_RULE.encode() + b"\r\n", shown)
+            time.sleep(0.2)
+            os.write(writing, b"\n")
+            os.close(writing)
+            out, err = process.communicate(timeout=60)
+        self.assertEqual(shown + out, THOUSAND_CONSOLE)
+        self.assertEqual((err, process.returncode), (b"", 0))
+
+    def test_standard_output_with_a_slow_reader(self):
+        faults = [ex.Fault(i % 100, 5.0 + (i % 30) / 10, float(1 + i % 97)) for i in range(1, 100001)]
+        console, result = ex.choice_one_run(faults)
+        with tempfile.TemporaryDirectory(prefix="velk-nonblocking-") as directory:
+            with open(os.path.join(directory, ex.FAULT_FILE), "wb") as out:
+                out.write(ex.fault_file(faults))
+            reading, writing = os.pipe()
+            os.set_blocking(writing, False)  # shared with velk's descriptor 1
+            process = subprocess.Popen([os.path.realpath(self.velk)], cwd=directory,
+                                       stdin=subprocess.PIPE, stdout=writing, stderr=subprocess.PIPE)
+            os.close(writing)
+            process.stdin.write(b"1\n\n")
+            process.stdin.close()
+            shown = []
+            while True:
+                chunk = os.read(reading, 16384)
+                if not chunk:
+                    break
+                shown.append(chunk)
+                time.sleep(0.002)  # slower than velk writes: it meets a full pipe
+            os.close(reading)
+            err = process.stderr.read()
+            process.wait(timeout=60)
+            with open(os.path.join(directory, ex.RESULT_FILE), "rb") as source:
+                written = source.read()
+        self.assertEqual(b"".join(shown), console)
+        self.assertEqual(written, result)
+        self.assertEqual((err, process.returncode), (b"", 0))
+
+
+class FifoFaultFile(VelkTestCase):
+    def run_with_fifo(self, content):
+        with tempfile.TemporaryDirectory(prefix="velk-fifo-") as directory:
+            fifo = os.path.join(directory, ex.FAULT_FILE)
+            os.mkfifo(fifo)
+            process = subprocess.Popen([os.path.realpath(self.velk)], cwd=directory,
+                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                       stderr=subprocess.PIPE)
+            with open(fifo, "wb") as writer:  # waits for velk to open it
+                writer.write(content)
+            out, err = process.communicate(b"1\n\n", timeout=30)
+            with open(os.path.join(directory, ex.RESULT_FILE), "rb") as source:
+                result = source.read()
+        return out, err, process.returncode, result, fifo
+
+    def test_a_short_table_ends_at_the_writers_end(self):
+        out, err, status, result, fifo = self.run_with_fifo(SHORT_TABLE)
+        head = channel_message(24, "end-of-file during read", 1, os.path.realpath(fifo))
+        self.assertEqual(err[:len(head) + len(TRACEBACK_HEADER)], head + TRACEBACK_HEADER)
+        self.assertEqual((out, status, result), (b"", 24, b""))
+
+    def test_a_whole_table_runs(self):
+        faults = THOUSAND[:5]
+        out, err, status, result, _ = self.run_with_fifo(ex.fault_file(faults))
+        self.assertEqual((out, result), ex.choice_one_run(faults))
+        self.assertEqual((err, status), (b"", 0))
+
+
+class EventWhileTheReportIsBlocked(VelkTestCase):
+    def test_the_event_ends_the_run_at_once(self):
+        for signal_number, status in ((signal.SIGINT, -signal.SIGINT), (signal.SIGQUIT, 1),
+                                      (signal.SIGHUP, 2)):
+            with self.subTest(signal=signal_number), \
+                    tempfile.TemporaryDirectory(prefix="velk-blocked-") as directory:
+                reading, writing = os.pipe()
+                os.set_blocking(writing, False)
+                filler = b""
+                try:
+                    while True:
+                        filler += b"x" * os.write(writing, b"x" * 4096)
+                except BlockingIOError:
+                    pass
+                os.set_blocking(writing, True)
+                # No fault file: message 24, whose report cannot get out.
+                process = subprocess.Popen([os.path.realpath(self.velk)], cwd=directory,
+                                           stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                           stderr=writing)
+                os.close(writing)
+                self.wait_until_writing_standard_error(process.pid)
+                process.send_signal(signal_number)
+                try:
+                    process.wait(timeout=10)
+                finally:
+                    process.kill()
+                    process.communicate()
+                self.assertEqual(process.returncode, status)
+                left = b""
+                while True:
+                    chunk = os.read(reading, 65536)
+                    if not chunk:
+                        break
+                    left += chunk
+                os.close(reading)
+                self.assertEqual(left, filler)
+
+    def wait_until_writing_standard_error(self, pid):
+        """Until the process waits in a write to descriptor 2 (the report)."""
+        for _ in range(300):
+            with open("/proc/%d/syscall" % pid) as source:
+                call = source.read().split()
+            if len(call) > 1 and call[0] in ("1", "7") and (call[0] == "7" or call[1] == "0x2"):
+                return
+            time.sleep(0.02)
+        self.fail("the report never blocked")
+
+
+class DeletedProgramFile(VelkTestCase):
+    def test_the_image_column_names_the_file_without_the_suffix(self):
+        with tempfile.TemporaryDirectory(prefix="velk-deleted-") as directory:
+            copy = os.path.join(directory, "velkcopy")
+            shutil.copy(os.path.realpath(self.velk), copy)
+            with open(os.path.join(directory, ex.FAULT_FILE), "wb") as out:
+                out.write(SHORT_TABLE.replace(b"5", b"1", 1))
+            process = subprocess.Popen([copy], cwd=directory, stdin=subprocess.PIPE,
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            read_until(process.stdout.fileno(), ex.MENU)
+            os.unlink(copy)
+            out, err = process.communicate(b"", timeout=30)
+        self.assertEqual(process.returncode, 24)
+        rows = err.split(b"\n")[2:]
+        self.assertTrue(any(row.startswith(b"velkcopy ") for row in rows), err)
+        self.assertNotIn(b"(deleted", err)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,47 @@
+"""Resource limits that sanitizer builds cannot start under: a small stack
+and a small data segment.
+"""
+
+import resource
+
+import velk_expected as ex
+from velk_run import VelkTestCase, channel_message, main, path_in, severe_line
+
+ONE_FAULT = ex.fault_file([ex.Fault(1, 7.0, 10.0)])
+
+
+class SmallStack(VelkTestCase):
+    def test_the_report_survives_the_traceback(self):
+        # As `ulimit -s 16` and `-s 20`, no fault file: reading the debug
+        # information needs more stack than that.  Several runs, as where
+        # the stack ends moves from run to run.  An empty environment leaves
+        # the stack to the program (the loader needs some of it first).
+        for kib in (16, 20):
+            for attempt in range(5):
+                with self.subTest(stack_kib=kib, attempt=attempt):
+                    run = self.run_velk(limits=[(resource.RLIMIT_STACK, kib * 1024)], environment={})
+                    line = channel_message(24, "end-of-file during read", 1, path_in(run, ex.FAULT_FILE))
+                    self.assertEqual(run.stderr[:len(line)], line)
+                    self.assertEqual(run.stderr.count(b"velk: severe"), 1, run.stderr)
+                    self.assertIn(b"  FAULT_DATAS  ", run.stderr)
+                    self.assertEqual(run.status, 24)
+
+
+class SmallDataSegment(VelkTestCase):
+    def test_no_memory_for_the_first_read_is_message_41(self):
+        # As `prlimit --data=300000`: the first read cannot have its input
+        # block, which is a lack of memory, not a long record.  The traceback
+        # needs memory too, so the message line may come alone.
+        for limit in (300000, 380000):
+            with self.subTest(limit=limit):
+                run = self.run_velk(files={ex.FAULT_FILE: ONE_FAULT}, stdin=b"1\n\n",
+                                    limits=[(resource.RLIMIT_DATA, limit)])
+                line = severe_line(41, "insufficient virtual memory")
+                self.assertEqual(run.stdout, b"")
+                self.assertEqual(run.stderr[:len(line)], line)
+                self.assertEqual(run.stderr.count(b"velk: severe"), 1, run.stderr)
+                self.assertEqual(run.status, 41)
+
+
+if __name__ == "__main__":
+    main()
