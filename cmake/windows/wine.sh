@@ -26,9 +26,11 @@ as_user() {
 make_prefix() {
   as_user rm -rf "$WINEPREFIX"
   # Without wine32, wineboot complains about syswow64; the prefix is whole.
+  # It returns once the prefix is in place; the Wine server and the
+  # prefix's services stay a few seconds more, which spares the first test
+  # their start.
   as_user wineboot --init >/dev/null 2>&1 || true
-  as_user wineserver --wait
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  if [ ! -f "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ]; then
     echo "wine.sh: wineboot made no prefix in $WINEPREFIX" >&2
     exit 1
   fi
