@@ -177,4 +177,13 @@ const char* platform_program_path();
 // when it can (always, where handles are not limited that way).
 bool platform_make_descriptor_headroom();
 
+// When no handle can be had even so: runs `writer` somewhere that has
+// handles of its own and the same code at the same addresses (on POSIX a
+// child process), and copies what it wrote into `out` (at most `capacity`
+// bytes).  Returns the length, or 0 when that cannot be done; 0 also where
+// platform_make_descriptor_headroom never fails.
+using RowsWriter = std::size_t (*)(const void* context, char* out, std::size_t capacity);
+std::size_t platform_write_rows_elsewhere(RowsWriter writer, const void* context, char* out,
+                                          std::size_t capacity);
+
 }  // namespace velk
