@@ -1,6 +1,7 @@
 // The system's own texts for error codes, as FormatMessage words them.
 #include <windows.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
