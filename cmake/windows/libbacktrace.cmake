@@ -1,0 +1,20 @@
+# libbacktrace for the Windows build: built once per build tree by
+# build_libbacktrace.sh from the GCC sources of Debian's gcc-12-source, kept
+# in <build>/libbacktrace with its licence.  Sets VELK_LIBBACKTRACE to an
+# imported target that carries the library and its header.
+set(VELK_LIBBACKTRACE_DIR ${CMAKE_BINARY_DIR}/libbacktrace)
+if(NOT EXISTS ${VELK_LIBBACKTRACE_DIR}/lib/libbacktrace.a)
+  message(STATUS "Building libbacktrace for ${CMAKE_SYSTEM_NAME} in ${VELK_LIBBACKTRACE_DIR}")
+  execute_process(
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/build_libbacktrace.sh ${VELK_LIBBACKTRACE_DIR} ${CMAKE_C_COMPILER}
+    RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "libbacktrace could not be built for ${CMAKE_SYSTEM_NAME}")
+  endif()
+endif()
+
+add_library(velk_libbacktrace STATIC IMPORTED)
+set_target_properties(velk_libbacktrace PROPERTIES
+  IMPORTED_LOCATION ${VELK_LIBBACKTRACE_DIR}/lib/libbacktrace.a
+  INTERFACE_INCLUDE_DIRECTORIES ${VELK_LIBBACKTRACE_DIR}/include)
+set(VELK_LIBBACKTRACE velk_libbacktrace)

@@ -1,0 +1,189 @@
+// The operations through which the run-time talks to the operating system.
+// Each platform has one implementation of them in its own folder
+// (runtime/windows/ for Windows); the build compiles the folder of the
+// target and nothing above this header sees a system type or a system
+// header.  The operations are plain and do no reporting: they hand back the
+// system's error code, and the caller decides what the failure means.
+//
+// Texts cross this interface as UTF-8 bytes; a platform whose system speaks
+// another encoding converts at its edge.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace velk {
+
+// A handle of the system: a descriptor, or a Windows HANDLE, held in an
+// integer wide enough for both.  -1 is no handle on both (it is also
+// INVALID_HANDLE_VALUE).
+using SystemHandle = std::intptr_t;
+inline constexpr SystemHandle kNoSystemHandle = -1;
+
+// A system error code: errno, or GetLastError(); 0 is no error.
+using SystemError = int;
+
+// ---- Standard streams ----
+
+enum class StandardStream { input = 0, output = 1, error = 2 };
+
+// The handle of a standard stream as the process received it, whatever it
+// is (a console, a terminal, a file, a pipe, or none at all).
+SystemHandle platform_standard_handle(StandardStream stream);
+
+// Start-up: makes sure that no file the program opens later can take the
+// place of a standard stream that the process received closed, and that a
+// read or write on that stream fails as on a closed one.  0, or the system
+// error when that cannot be arranged.
+SystemError platform_keep_standard_stream(StandardStream stream);
+
+// ---- Reading and writing ----
+
+enum class ReadStatus {
+  data,          // `count` bytes, at least one
+  end_of_input,  // no more bytes; `error` is the system's code when the
+                 // system gave the end as an error (the writing end of a
+                 // pipe was closed), shown as the system-text line; else 0
+  failed,        // `error` holds the system's code
+};
+
+struct ReadResult {
+  ReadStatus status = ReadStatus::failed;
+  std::size_t count = 0;
+  SystemError error = 0;
+  // A failed read that an interrupt or a console event cut short; the
+  // reader yields once before it reports it, so the event's report comes
+  // first.
+  bool interrupted = false;
+};
+
+// One read of at most `capacity` bytes (capacity > 0).
+ReadResult platform_read(SystemHandle handle, char* buffer, std::size_t capacity);
+
+// Writes all `length` bytes, call after call until the whole is written.
+// Returns 0, or the system's error when a call fails; a call that writes
+// nothing counts as a full medium (ENOSPC, ERROR_DISK_FULL).
+SystemError platform_write_all(SystemHandle handle, const char* bytes, std::size_t length);
+
+// Closes a handle.  0, or the system's error.
+SystemError platform_close(SystemHandle handle);
+
+// ---- Files ----
+
+enum class FileAccess { read_write, read_only };
+
+// Opens the file `name` (resolved against the working directory) with the
+// access asked for, creating it empty when it does not exist; an existing
+// file keeps its content.  The handle is not passed on to child processes.
+// Returns kNoSystemHandle with the system's error in `error` on failure.
+SystemHandle platform_open(const char* name, FileAccess access, SystemError& error);
+
+// True when an open was refused for the access it asked for (access
+// denied, write protection), so that a read-only attempt may succeed.
+bool platform_access_refused(SystemError error);
+
+// What an open failure is, in the words of the failure reporter.
+enum class OpenFailureKind {
+  not_found,       // file or path not found
+  too_many_open,   // the process or the system has no handle left
+  access_denied,   // access denied, write protected
+  no_device,       // no such device or drive
+  exists,          // the file already exists
+  bad_name,        // the name is malformed or too long
+  other,
+};
+OpenFailureKind platform_classify_open_error(SystemError error);
+
+// Cuts the open file to length zero.  0, or the system's error.
+SystemError platform_truncate(SystemHandle handle);
+
+// The full path of `name` resolved against the working directory, as the
+// system forms it.  Empty when the system cannot form it or when it has
+// `too_long` characters or more (counted as the system counts them).
+std::string platform_full_path(std::string_view name, std::size_t too_long);
+
+// ---- System texts ----
+
+// Puts the system's own text for `error` into `buffer` (at most `capacity`
+// bytes) and returns it: as the system words it and with the line end the
+// system gives it, if any.  Never fails: a code the system has no text for
+// gets a text that names the number.  Needs no memory from the heap.
+std::string_view platform_system_text(SystemError error, char* buffer, std::size_t capacity);
+
+// ---- Console events ----
+
+// The handler that the run-time registers: called with 0 (control-C), 1
+// (control-BREAK) or 2 (window-CLOSE).  It does not return when it handles
+// the event; it returns when the program is already ending the process,
+// which then goes on.
+using ConsoleEventHandler = void (*)(int event);
+
+// Registers `handler` for the console events, before the main routine
+// runs.  Events that are not among the three are left to the system.
+void platform_register_console_events(ConsoleEventHandler handler);
+
+// True when the console (terminal) that standard input or output was at
+// start-up has gone away since.  Where closing the console is delivered as
+// an event of its own, always false.
+bool platform_console_hung_up();
+
+// Tests only: delivers `event` to the registered handler as the system
+// would (on Windows, on a new thread, concurrently with the caller).
+void platform_raise_console_event_for_testing(int event);
+
+// ---- The end of the process ----
+
+// Ends the process at once with `status`: no exit handlers, no flushing,
+// no library clean-up.  Where the system keeps fewer bits of a status, the
+// low bits survive.
+[[noreturn]] void platform_exit(std::uint32_t status);
+
+// Ends the process for a handled console event with the status by which
+// the system tells that event: the interrupt's own (STATUS_CONTROL_C_EXIT
+// on Windows, death by SIGINT on POSIX) for control-C, 1 for control-BREAK,
+// 2 for window-CLOSE.
+[[noreturn]] void platform_end_for_console_event(int event);
+
+// Gives up the processor once, to any other thread that is ready.
+void platform_yield();
+
+// Start-up: rounding to nearest, double precision, every floating-point
+// exception masked.
+void platform_set_floating_point_environment();
+
+// ---- The traceback ----
+
+// The executable module (the program or a system library) that holds a
+// code address: where it is loaded, and its file name without directory.
+struct CodeModule {
+  std::uintptr_t base = 0;
+  char file_name[256] = {};
+  std::size_t file_name_length = 0;
+  std::string_view name() const { return {file_name, file_name_length}; }
+};
+
+// Finds the module that holds `address`; false when no module does.
+// Needs no memory from the heap.
+bool platform_module_of_address(std::uintptr_t address, CodeModule& module);
+
+// The path by which the debug-information reader opens the program's own
+// file, or nullptr when the reader finds it by itself.
+const char* platform_program_path();
+
+// Makes sure the debug-information reader can open a file even when the
+// failure being reported is that the process has no handle left.  True
+// when it can (always, where handles are not limited that way).
+bool platform_make_descriptor_headroom();
+
+// When no handle can be had even so: runs `writer` somewhere that has
+// handles of its own and the same code at the same addresses (on POSIX a
+// child process), and copies what it wrote into `out` (at most `capacity`
+// bytes).  Returns the length, or 0 when that cannot be done; 0 also where
+// platform_make_descriptor_headroom never fails.
+using RowsWriter = std::size_t (*)(const void* context, char* out, std::size_t capacity);
+std::size_t platform_write_rows_elsewhere(RowsWriter writer, const void* context, char* out,
+                                          std::size_t capacity);
+
+}  // namespace velk

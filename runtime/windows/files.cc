@@ -1,0 +1,80 @@
+// Opening files, their full paths and cutting them, through the
+// wide-character API, so that any name the system allows can be opened.
+#include <windows.h>
+
+#include <string>
+
+#include "runtime/platform.h"
+#include "runtime/windows/handles.h"
+#include "runtime/windows/wide_text.h"
+
+namespace velk {
+
+using windows::as_handle;
+using windows::as_system_handle;
+using windows::last_error;
+
+SystemHandle platform_open(const char* name, FileAccess access, SystemError& error) {
+  const std::wstring wide_name = windows::wide_from_utf8(name);
+  const DWORD wanted =
+      access == FileAccess::read_write ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+  // Others may read, write, rename and delete the file meanwhile, as on
+  // POSIX; a program that holds it without sharing makes the open fail
+  // (ERROR_SHARING_VIOLATION).  No security attributes: the handle is not
+  // inherited by child processes.
+  const DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  const HANDLE handle = ::CreateFileW(wide_name.c_str(), wanted, sharing, nullptr, OPEN_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = last_error();
+    return kNoSystemHandle;
+  }
+  // OPEN_ALWAYS leaves ERROR_ALREADY_EXISTS behind when the file existed:
+  // that is success, not an error.
+  error = 0;
+  return as_system_handle(handle);
+}
+
+bool platform_access_refused(SystemError error) {
+  return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT;
+}
+
+OpenFailureKind platform_classify_open_error(SystemError error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return OpenFailureKind::not_found;
+    case ERROR_TOO_MANY_OPEN_FILES: return OpenFailureKind::too_many_open;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT: return OpenFailureKind::access_denied;
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_UNIT: return OpenFailureKind::no_device;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return OpenFailureKind::exists;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE: return OpenFailureKind::bad_name;
+    default: return OpenFailureKind::other;
+  }
+}
+
+SystemError platform_truncate(SystemHandle handle) {
+  LARGE_INTEGER start{};
+  if (!::SetFilePointerEx(as_handle(handle), start, nullptr, FILE_BEGIN)) return last_error();
+  return ::SetEndOfFile(as_handle(handle)) ? 0 : last_error();
+}
+
+std::string platform_full_path(std::string_view name, std::size_t too_long) {
+  const std::wstring wide_name = windows::wide_from_utf8(name);
+  if (wide_name.empty()) return {};
+  // The first call gives the size with the terminator; the working
+  // directory may change in between, so the second is checked again.
+  const DWORD needed = ::GetFullPathNameW(wide_name.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return {};
+  std::wstring path(needed, L'\0');
+  const DWORD length = ::GetFullPathNameW(wide_name.c_str(), needed, path.data(), nullptr);
+  if (length == 0 || length >= needed || length >= too_long) return {};
+  path.resize(length);
+  return windows::utf8_from_wide(path);
+}
+
+}  // namespace velk

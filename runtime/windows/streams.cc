@@ -1,0 +1,90 @@
+// Standard handles, reading, writing and closing on Windows.
+#include <windows.h>
+
+#include <algorithm>
+
+#include "runtime/platform.h"
+#include "runtime/windows/handles.h"
+
+namespace velk {
+
+using windows::as_handle;
+using windows::as_system_handle;
+using windows::last_error;
+
+namespace {
+
+// ReadFile and WriteFile count in DWORDs; a larger request goes in pieces.
+constexpr std::size_t kLargestCall = 1u << 30;
+
+DWORD call_size(std::size_t length) { return static_cast<DWORD>(std::min(length, kLargestCall)); }
+
+}  // namespace
+
+SystemHandle platform_standard_handle(StandardStream stream) {
+  const DWORD which = stream == StandardStream::input    ? STD_INPUT_HANDLE
+                      : stream == StandardStream::output ? STD_OUTPUT_HANDLE
+                                                         : STD_ERROR_HANDLE;
+  // A process started without one has none (NULL); ReadFile and WriteFile
+  // on it fail with ERROR_INVALID_HANDLE, as on a closed handle.
+  return as_system_handle(::GetStdHandle(which));
+}
+
+// Handles are not numbers taken lowest first: a file the program opens can
+// never become a standard handle, so there is nothing to keep.
+SystemError platform_keep_standard_stream(StandardStream) { return 0; }
+
+ReadResult platform_read(SystemHandle handle, char* buffer, std::size_t capacity) {
+  ReadResult result;
+  DWORD count = 0;
+  // A console read that control-C cuts short succeeds with no bytes and
+  // leaves ERROR_OPERATION_ABORTED behind; a stale code must not look so.
+  ::SetLastError(ERROR_SUCCESS);
+  if (::ReadFile(as_handle(handle), buffer, call_size(capacity), &count, nullptr)) {
+    if (count > 0) {
+      result.status = ReadStatus::data;
+      result.count = count;
+    } else if (::GetLastError() == ERROR_OPERATION_ABORTED) {
+      result.status = ReadStatus::failed;
+      result.error = ERROR_OPERATION_ABORTED;
+      result.interrupted = true;
+    } else {
+      result.status = ReadStatus::end_of_input;  // end of file, or control-Z at the console
+    }
+    return result;
+  }
+  const SystemError error = last_error();
+  switch (error) {
+    case ERROR_BROKEN_PIPE:  // the writing end of a pipe is closed: the end, told as an error
+      result.status = ReadStatus::end_of_input;
+      result.error = error;
+      break;
+    case ERROR_HANDLE_EOF:
+      result.status = ReadStatus::end_of_input;
+      break;
+    default:
+      result.status = ReadStatus::failed;
+      result.error = error;
+      result.interrupted = error == ERROR_OPERATION_ABORTED;
+  }
+  return result;
+}
+
+SystemError platform_write_all(SystemHandle handle, const char* bytes, std::size_t length) {
+  while (length > 0) {
+    DWORD written = 0;
+    if (!::WriteFile(as_handle(handle), bytes, call_size(length), &written, nullptr)) {
+      return last_error();
+    }
+    if (written == 0) return ERROR_DISK_FULL;
+    bytes += written;
+    length -= written;
+  }
+  return 0;
+}
+
+SystemError platform_close(SystemHandle handle) {
+  return ::CloseHandle(as_handle(handle)) ? 0 : last_error();
+}
+
+}  // namespace velk
