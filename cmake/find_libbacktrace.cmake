@@ -2,7 +2,13 @@
 # the traceback uses to name the program's routines.  Sets VELK_LIBBACKTRACE
 # to the static library the current C++ compiler finds (clang finds GCC's),
 # and VELK_LIBBACKTRACE_INCLUDE to the folder of its header, which sits
-# among GCC's own headers.
+# among GCC's own headers.  The Windows build makes its own from GCC's
+# sources (cmake/windows/libbacktrace.cmake).
+if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+  include(${CMAKE_CURRENT_LIST_DIR}/windows/libbacktrace.cmake)
+  set(VELK_LIBBACKTRACE_INCLUDE ${VELK_LIBBACKTRACE_DIR}/include)
+  return()
+endif()
 execute_process(
   COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libbacktrace.a
   OUTPUT_VARIABLE VELK_LIBBACKTRACE

@@ -1,8 +1,5 @@
 #include "faults/record_input.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -10,7 +7,7 @@
 #include "faults/read_failure.h"
 #include "runtime/channel.h"
 #include "runtime/console_events.h"
-#include "runtime/descriptor_wait.h"
+#include "runtime/platform.h"
 
 namespace velk {
 namespace {
@@ -28,18 +25,21 @@ void hand_over_hung_up_console(ChannelStatement& statement) {
   }
 }
 
-[[noreturn]] void fail_end_of_input(ChannelStatement& statement) {
+// `error` is the system's code when it gave the end as an error (the
+// writing end of a pipe closed), shown as the system-text line; else 0.
+[[noreturn]] void fail_end_of_input(ChannelStatement& statement, SystemError error = 0) {
   hand_over_hung_up_console(statement);
+  if (error != 0) statement.channel().saved_error = error;
   fail_read(statement, Message::end_of_file);
 }
 
-[[noreturn]] void fail_system_read(ChannelStatement& statement, int error) {
+[[noreturn]] void fail_system_read(ChannelStatement& statement, SystemError error) {
   hand_over_hung_up_console(statement);
   statement.channel().saved_error = error;
   fail_read(statement, Message::read_error);
 }
 
-// Fills the channel's input buffer with the next block of its descriptor.
+// Fills the channel's input buffer with the next block of its handle.
 // Returns false at the end of the source.
 bool refill(ChannelStatement& statement) {
   Channel& channel = statement.channel();
@@ -58,21 +58,20 @@ bool refill(ChannelStatement& statement) {
   // long record.
   if (!sized) fail_read(statement, Message::no_virtual_memory);
 
-  ssize_t count;
-  // A console event's handler ends the process, so an interrupted read only
-  // means another signal came and went; a non-blocking source that has
-  // nothing yet is waited for.
-  while ((count = ::read(channel.fd, channel.input.data(), kBlockSize)) < 0 &&
-         (errno == EINTR || (is_not_ready(errno) && wait_until_ready(channel.fd, POLLIN)))) {
-  }
-  if (count < 0) {
-    const int error = errno;
+  const ReadResult read = platform_read(channel.handle, channel.input.data(), kBlockSize);
+  if (read.status == ReadStatus::failed) {
     channel.input.clear();
-    fail_system_read(statement, error);
+    // An event cut the read short: its handler's report and end normally
+    // come first.
+    if (read.interrupted) platform_yield();
+    fail_system_read(statement, read.error);
   }
-  channel.input.resize(static_cast<std::size_t>(count));
-  if (count == 0) channel.input_ended = true;
-  return count > 0;
+  channel.input.resize(read.count);
+  if (read.status == ReadStatus::end_of_input) {
+    channel.input_ended = true;
+    channel.end_error = read.error;
+  }
+  return read.count > 0;
 }
 
 // Appends to the record buffer, doubling its capacity as often as needed.
@@ -105,7 +104,7 @@ std::string_view read_record(ChannelStatement& statement) {
   bool ended_by_line_feed = false;
   while (!ended_by_line_feed) {
     if (channel.input_pos == channel.input.size() && !refill(statement)) {
-      if (!any_byte) fail_end_of_input(statement);
+      if (!any_byte) fail_end_of_input(statement, channel.end_error);
       break;  // a last line without a line feed
     }
     const char* next = channel.input.data() + channel.input_pos;

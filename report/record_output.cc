@@ -1,15 +1,12 @@
 #include "report/record_output.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <new>
 
 #include "runtime/channel.h"
 #include "runtime/console_events.h"
-#include "runtime/descriptor_wait.h"
+#include "runtime/platform.h"
 #include "runtime/report_condition.h"
 
 namespace velk {
@@ -37,15 +34,10 @@ char* start_long_record(ChannelStatement& statement, std::size_t length) {
 // own failure is still the one reported.
 void cut_back_torn_record(const Channel& channel, std::size_t written_part) {
   if (written_part == 0 || channel.number == kConsoleOutputChannel) return;
-  const off_t end = ::lseek(channel.fd, 0, SEEK_CUR);
-  if (end < static_cast<off_t>(written_part)) return;
-  const off_t record_start = end - static_cast<off_t>(written_part);
-  while (::ftruncate(channel.fd, record_start) != 0 && errno == EINTR) {
-  }
-  ::lseek(channel.fd, record_start, SEEK_SET);
+  platform_cut_back(channel.handle, written_part);
 }
 
-[[noreturn]] void fail_write(ChannelStatement& statement, int error, std::size_t written_part) {
+[[noreturn]] void fail_write(ChannelStatement& statement, SystemError error, std::size_t written_part) {
   Channel& channel = statement.channel();
   // A closed terminal is the window-CLOSE event, not a failed write.
   if (channel.number == kConsoleOutputChannel && console_hung_up()) {
@@ -58,23 +50,10 @@ void cut_back_torn_record(const Channel& channel, std::size_t written_part) {
 }
 
 // Hands `length` bytes, the terminator included, to the system at once.
-// The write is tried first; a non-blocking descriptor that is full is waited
-// for only after it refused.
 void hand_over(ChannelStatement& statement, const char* bytes, std::size_t length) {
-  Channel& channel = statement.channel();
-  std::size_t left = length;
-  while (left > 0) {
-    const ssize_t written = ::write(channel.fd, bytes, left);
-    if (written < 0) {
-      const int error = errno;
-      if (error == EINTR) continue;
-      if (is_not_ready(error) && wait_until_ready(channel.fd, POLLOUT)) continue;
-      fail_write(statement, error, length - left);
-    }
-    if (written == 0) fail_write(statement, ENOSPC, length - left);
-    bytes += written;
-    left -= static_cast<std::size_t>(written);
-  }
+  std::size_t written = 0;
+  const SystemError error = platform_write_all(statement.channel().handle, bytes, length, written);
+  if (error != 0) fail_write(statement, error, written);
 }
 
 void end_line(char* record, std::size_t length) {

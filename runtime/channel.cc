@@ -1,13 +1,9 @@
 #include "runtime/channel.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <cstdlib>
-
 
 namespace velk {
 namespace {
@@ -63,18 +59,19 @@ Channel& statement_channel(int number) {
   return *channel;
 }
 
-Channel& connect_channel(int number, std::string name, int fd) {
+Channel& connect_channel(int number, std::string name, SystemHandle handle) {
   for (Channel& slot : slots) {
     if (slot.open) continue;
     // Busy while it is filled in, so an event's closing leaves it alone.
     std::lock_guard<BusyFlag> guard(slot.busy);
     slot.number = number;
     slot.name = std::move(name);
-    slot.fd = fd;
+    slot.handle = handle;
     slot.saved_error = 0;
     slot.input.clear();
     slot.input_pos = 0;
     slot.input_ended = false;
+    slot.end_error = 0;
     slot.record.clear();
     slot.open = true;
     opened_since_closing.store(true);
@@ -85,20 +82,18 @@ Channel& connect_channel(int number, std::string name, int fd) {
 
 Channel& console_input() {
   if (Channel* channel = find_channel(kConsoleInputChannel)) return *channel;
-  return connect_channel(kConsoleInputChannel, "CONIN$", STDIN_FILENO);
+  return connect_channel(kConsoleInputChannel, "CONIN$", platform_standard_handle(StandardStream::input));
 }
 
 Channel& console_output() {
   if (Channel* channel = find_channel(kConsoleOutputChannel)) return *channel;
-  return connect_channel(kConsoleOutputChannel, "CONOUT$", STDOUT_FILENO);
+  return connect_channel(kConsoleOutputChannel, "CONOUT$", platform_standard_handle(StandardStream::output));
 }
 
 void forget_channel(Channel& channel) {
   channel.open = false;
-  channel.fd = -1;
+  channel.handle = kNoSystemHandle;
 }
-
-bool close_descriptor(int fd) { return ::close(fd) == 0 || errno == EINTR; }
 
 std::size_t take_channels_for_closing(Channel* (&taken)[kChannelSlots]) {
   if (!opened_since_closing.exchange(false)) return 0;
@@ -124,7 +119,11 @@ std::size_t take_channels_for_closing(Channel* (&taken)[kChannelSlots]) {
 void reset_channels_for_testing() {
   for (Channel& slot : slots) {
     std::lock_guard<BusyFlag> guard(slot.busy);
-    if (slot.open && slot.fd > STDERR_FILENO) ::close(slot.fd);
+    const SystemHandle handle = slot.handle;
+    const bool standard = handle == platform_standard_handle(StandardStream::input) ||
+                          handle == platform_standard_handle(StandardStream::output) ||
+                          handle == platform_standard_handle(StandardStream::error);
+    if (slot.open && !standard && handle != kNoSystemHandle) platform_close(handle);
     forget_channel(slot);
   }
   opened_since_closing.store(false);

@@ -12,22 +12,24 @@
 
 #include "runtime/busy_flag.h"
 #include "runtime/channel_numbers.h"
+#include "runtime/platform.h"
 
 namespace velk {
 
 struct Channel {
   int number = 0;
   std::string name;       // "CONIN$", "CONOUT$" or the file's full path
-  int fd = -1;            // operating-system handle
-  int saved_error = 0;    // errno kept for the system-text line; 0 when none
+  SystemHandle handle = kNoSystemHandle;  // operating-system handle
+  SystemError saved_error = 0;  // kept for the system-text line; 0 when none
   bool open = false;
   BusyFlag busy;          // held by a statement while it works on the channel
 
-  // Input side, used by the free-format reader: bytes read from `fd` and not
+  // Input side, used by the free-format reader: bytes read from `handle` and not
   // yet consumed, and whether the source has ended.
   std::vector<char> input;
   std::size_t input_pos = 0;
   bool input_ended = false;
+  SystemError end_error = 0;  // the system's code when it gave the end as an error
 
   // The record buffer: the current input record, or the output record
   // being built.
@@ -62,9 +64,9 @@ Channel* find_channel(int number);
 // has opened, so any other number is a defect and aborts.
 Channel& statement_channel(int number);
 
-// Registers an open channel on `fd` and marks that a channel has been opened
+// Registers an open channel on `handle` and marks that a channel has been opened
 // since the last end-of-run closing.  The number must not be open already.
-Channel& connect_channel(int number, std::string name, int fd);
+Channel& connect_channel(int number, std::string name, SystemHandle handle);
 
 // The console channels, connected to standard input (-4, "CONIN$") and
 // standard output (-1, "CONOUT$") on first use.
@@ -74,11 +76,6 @@ Channel& console_output();
 // Forgets a channel without closing its handle (a failed open).
 // The caller holds the channel's statement.
 void forget_channel(Channel& channel);
-
-// Closes `fd`; false, with errno set, when the close failed.  A close
-// interrupted by a signal has released the descriptor all the same (and
-// must not be tried again, as the number may be another file's by then).
-bool close_descriptor(int fd);
 
 // The most channels the table holds.
 inline constexpr std::size_t kChannelSlots = 8;
@@ -91,7 +88,8 @@ inline constexpr std::size_t kChannelSlots = 8;
 // Returns their number; the caller closes them and lets their locks go.
 std::size_t take_channels_for_closing(Channel* (&taken)[kChannelSlots]);
 
-// Tests only: forget every channel (closing file handles above 2) and clear
+// Tests only: forget every channel (closing the handles that are not the
+// standard streams') and clear
 // the once-flag, so each test starts with an empty table.
 void reset_channels_for_testing();
 

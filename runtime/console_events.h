@@ -1,30 +1,29 @@
-// Console events on this platform: the interrupt key (SIGINT) is event 0,
-// "control-C"; the quit key (SIGQUIT) takes the place of the break key as
-// event 1, "control-BREAK"; a hang-up of the terminal (SIGHUP) takes the
-// place of closing the console window as event 2, "window-CLOSE".  The
-// handler runs as the signal's handler, on the program's one thread, in the
-// middle of whatever it was doing: waiting in a read, or inside a statement.
-// So it does only what is safe there (composing into fixed storage, write,
-// close, _exit), and the end-of-run closing skips the channel of a statement
-// it interrupted.  A signal that the parent process set to be ignored (as
-// nohup does) stays ignored.
+// Console events: control-C (0), control-BREAK (1) and window-CLOSE (2), as
+// the platform delivers them (runtime/platform.h).  On POSIX they are the
+// interrupt, quit and hang-up signals, and the handler runs as the signal's
+// handler on the program's one thread, in the middle of whatever it was
+// doing; on Windows it runs on a thread the system makes for the event,
+// concurrently with the main thread.  Either way it does only what is safe
+// there (composing into fixed storage, write, close, the process end), and
+// the end-of-run closing skips the channel of a statement in progress.
 #pragma once
 
 namespace velk {
 
 enum ConsoleEvent : int { control_c = 0, control_break = 1, window_close = 2 };
 
-// Installs the handler for the console-event signals, ignores SIGPIPE and
-// SIGXFSZ (a write to a closed pipe or beyond the file-size limit then fails
-// with EPIPE or EFBIG and is reported), and notes whether standard input
-// and output are terminals.
+// Registers ON_CONSOLE_EVENT for the console events (on POSIX also ignoring
+// SIGPIPE and SIGXFSZ, so that a write to a closed pipe or beyond the
+// file-size limit fails with EPIPE or EFBIG and is reported, and noting
+// whether standard input and output are terminals).
 void register_console_event_handler();
 
 // The handler.  For events 0, 1 and 2 it reports message 200 with the
 // event's word (no traceback), closes the channels and ends the process;
 // it does not return.  Event 1 ends with status 1, event 2 with status 2;
-// event 0 ends the process by SIGINT, so that its parent sees a run killed
-// by the interrupt (status 130 in a shell).  If the program is already
+// event 0 ends the process as the platform tells an interrupted run (by
+// SIGINT on POSIX, status 130 in a shell; STATUS_CONTROL_C_EXIT on
+// Windows).  If the program is already
 // ending the process (the event interrupted that ending, which may be
 // blocked), it ends the process at once in the same way, without a report.
 // For any other event it returns false: not handled.

@@ -1,20 +1,17 @@
 #include "runtime/file_channel.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
 #include <string>
 
 #include "runtime/channel.h"
+#include "runtime/platform.h"
 #include "runtime/report_condition.h"
 
 namespace velk {
 namespace {
 
-constexpr std::size_t kLongestRecordedPath = 256;
+// A full path this long or longer is not recorded: the channel keeps the
+// name as given.
+constexpr std::size_t kTooLongPath = 257;
 
 std::string_view trim_blanks(std::string_view name) {
   while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
@@ -22,62 +19,33 @@ std::string_view trim_blanks(std::string_view name) {
   return name;
 }
 
-std::string full_path(std::string_view name) {
-  // Static, not on the stack: the program may run under a small stack limit,
-  // and channels are opened one at a time on the one thread.
-  static char directory[PATH_MAX];
-  if (::getcwd(directory, sizeof directory) == nullptr) return std::string(name);
-  std::string path(directory);
-  if (path.back() != '/') path += '/';
-  path += name;
-  if (path.size() > kLongestRecordedPath) return std::string(name);
+std::string shown_name_of(std::string_view name) {
+  std::string path = platform_full_path(name, kTooLongPath);
+  if (path.empty()) return std::string(name);
   return path;
 }
-
-bool access_refused(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
 struct OpenFailure {
   Message number;
   bool system_text;
 };
 
-OpenFailure classify_open_error(int error) {
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR: return {Message::file_not_found, false};
-    case EMFILE:
-    case ENFILE: return {Message::open_failure, false};
-    case EACCES:
-    case EPERM:
-    case EROFS: return {Message::file_access_denied, false};
-    case ENODEV:
-    case ENXIO: return {Message::no_such_device, false};
-    case EEXIST: return {Message::cannot_overwrite, false};
-    case ENAMETOOLONG:
-    case EINVAL: return {Message::file_name_error, false};
-    default: return {Message::open_failure, true};
+OpenFailure open_failure_of(OpenFailureKind kind) {
+  switch (kind) {
+    case OpenFailureKind::not_found: return {Message::file_not_found, false};
+    case OpenFailureKind::too_many_open: return {Message::open_failure, false};
+    case OpenFailureKind::access_denied: return {Message::file_access_denied, false};
+    case OpenFailureKind::no_device: return {Message::no_such_device, false};
+    case OpenFailureKind::exists: return {Message::cannot_overwrite, false};
+    case OpenFailureKind::bad_name: return {Message::file_name_error, false};
+    case OpenFailureKind::other: break;
   }
+  return {Message::open_failure, true};
 }
 
-// The system open, tried again when a signal interrupts it (a FIFO waits
-// for its writer).
-int open_file(const std::string& path, int flags) {
-  for (;;) {
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EINTR) return fd;
-  }
-}
-
-// Reading a FIFO opened for reading and writing would never end: the
-// program itself would be one of its writers.  A FIFO is opened for
-// reading only, which waits for its writer.
-bool is_fifo(const std::string& path) {
-  struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode);
-}
-
-[[noreturn]] void fail_open(int number, const std::string& name, int error) {
-  const OpenFailure failure = classify_open_error(error);
+[[noreturn]] void fail_open(int number, const std::string& name, OpenFailureKind kind,
+                            SystemError error) {
+  const OpenFailure failure = open_failure_of(kind);
   report_with_system_text(severe(failure.number), failure.system_text ? error : 0,
                           {number, name.c_str()});
 }
@@ -86,22 +54,23 @@ bool is_fifo(const std::string& path) {
 
 Channel& open_file_channel(int number, std::string_view name, OpenStatus status) {
   const std::string_view trimmed = trim_blanks(name);
-  std::string shown_name = full_path(trimmed);
+  std::string shown_name = shown_name_of(trimmed);
 
   // An empty name cannot name a file in the working directory.
   const std::string path(trimmed);
-  const bool read_only = status == OpenStatus::open_or_create && !path.empty() && is_fifo(path);
-  int fd = path.empty() ? -1 : open_file(path, read_only ? O_RDONLY : O_RDWR | O_CREAT);
-  int error = path.empty() ? EINVAL : errno;
-  int refused_error = 0;
-  if (fd < 0 && access_refused(error)) {
+  if (path.empty()) fail_open(number, shown_name, OpenFailureKind::bad_name, 0);
+  const bool read_only = status == OpenStatus::open_or_create && platform_is_pipe_for_reading(path.c_str());
+  SystemError error = 0;
+  SystemHandle handle =
+      platform_open(path.c_str(), read_only ? FileAccess::read_only : FileAccess::read_write, error);
+  SystemError refused_error = 0;
+  if (handle == kNoSystemHandle && platform_access_refused(error)) {
     refused_error = error;
-    fd = open_file(path, O_RDONLY | O_CREAT);
-    error = errno;
+    handle = platform_open(path.c_str(), FileAccess::read_only, error);
   }
-  if (fd < 0) fail_open(number, shown_name, error);
+  if (handle == kNoSystemHandle) fail_open(number, shown_name, platform_classify_open_error(error), error);
 
-  Channel& channel = connect_channel(number, std::move(shown_name), fd);
+  Channel& channel = connect_channel(number, std::move(shown_name), handle);
   ChannelStatement statement(channel);
   if (status == OpenStatus::replace) {
     // A file opened for reading only cannot be cut; the reason shown is why
@@ -110,9 +79,8 @@ Channel& open_file_channel(int number, std::string_view name, OpenStatus status)
       channel.saved_error = refused_error;
       REPORT_CHANNEL_FAILURE(severe(Message::write_error), statement, Disposal::keep_open);
     }
-    while (::ftruncate(fd, 0) != 0) {
-      if (errno == EINTR) continue;
-      channel.saved_error = errno;
+    if (const SystemError cut_error = platform_truncate(handle); cut_error != 0) {
+      channel.saved_error = cut_error;
       REPORT_CHANNEL_FAILURE(severe(Message::write_error), statement, Disposal::keep_open);
     }
   }
@@ -121,10 +89,10 @@ Channel& open_file_channel(int number, std::string_view name, OpenStatus status)
 
 void close_channel(ChannelStatement& statement) {
   Channel& channel = statement.channel();
-  const int fd = channel.fd;
+  const SystemHandle handle = channel.handle;
   forget_channel(channel);
-  if (!close_descriptor(fd)) {
-    channel.saved_error = errno;
+  if (const SystemError error = platform_close(handle); error != 0) {
+    channel.saved_error = error;
     REPORT_CHANNEL_FAILURE(severe(Message::close_error), statement, Disposal::discard);
   }
 }

@@ -1,12 +1,10 @@
 #include "runtime/message_line.h"
 
-#include <unistd.h>
-
 #include <string_view>
 
 #include "runtime/bounded_text.h"
-#include "runtime/descriptor_wait.h"
 #include "runtime/message_catalogue.h"
+#include "runtime/platform.h"
 
 namespace velk {
 namespace {
@@ -58,16 +56,10 @@ std::string compose_message_line(CONDITION_CODE code, std::initializer_list<Mess
 }
 
 void write_to_standard_error(const char* bytes, std::size_t length) {
-  while (length > 0) {
-    const ssize_t written = ::write(STDERR_FILENO, bytes, length);
-    if (written < 0 && (errno == EINTR || (is_not_ready(errno) && wait_until_ready(STDERR_FILENO, POLLOUT)))) {
-      continue;
-    }
-    if (written <= 0) return;  // standard error itself is gone: nowhere left to tell
-    bytes += written;
-    length -= static_cast<std::size_t>(written);
-  }
+  // A failure of standard error itself is not reported: there is nowhere
+  // left to tell.
+  std::size_t written = 0;
+  platform_write_all(platform_standard_handle(StandardStream::error), bytes, length, written);
 }
-
 
 }  // namespace velk

@@ -1,8 +1,8 @@
 // The operations through which the run-time talks to the operating system.
 // Each platform has one implementation of them in its own folder
-// (runtime/windows/ for Windows); the build compiles the folder of the
-// target and nothing above this header sees a system type or a system
-// header.  The operations are plain and do no reporting: they hand back the
+// (runtime/posix/ for Linux, runtime/windows/ for Windows); the build
+// compiles the folder of the target and nothing above this header sees a
+// system type or a system header.  The operations are plain and do no reporting: they hand back the
 // system's error code, and the caller decides what the failure means.
 //
 // Texts cross this interface as UTF-8 bytes; a platform whose system speaks
@@ -62,10 +62,18 @@ struct ReadResult {
 // One read of at most `capacity` bytes (capacity > 0).
 ReadResult platform_read(SystemHandle handle, char* buffer, std::size_t capacity);
 
-// Writes all `length` bytes, call after call until the whole is written.
-// Returns 0, or the system's error when a call fails; a call that writes
-// nothing counts as a full medium (ENOSPC, ERROR_DISK_FULL).
-SystemError platform_write_all(SystemHandle handle, const char* bytes, std::size_t length);
+// Writes all `length` bytes, call after call until the whole is written
+// (after an interruption, and once a full non-blocking handle has room).
+// Returns 0, or the system's error when a call fails, with the bytes that
+// went out before it in `written`; a call that writes nothing counts as a
+// full medium (ENOSPC, ERROR_DISK_FULL).
+SystemError platform_write_all(SystemHandle handle, const char* bytes, std::size_t length,
+                               std::size_t& written);
+
+// Takes the last `length` bytes written to the file back off its end, so
+// that it ends where it did before them.  Does nothing when they cannot be
+// taken back; the failed write that left them is what counts.
+void platform_cut_back(SystemHandle handle, std::size_t length);
 
 // Closes a handle.  0, or the system's error.
 SystemError platform_close(SystemHandle handle);
@@ -79,6 +87,11 @@ enum class FileAccess { read_write, read_only };
 // file keeps its content.  The handle is not passed on to child processes.
 // Returns kNoSystemHandle with the system's error in `error` on failure.
 SystemHandle platform_open(const char* name, FileAccess access, SystemError& error);
+
+// True when `name` is a named pipe that has to be opened for reading only:
+// opened for writing too, the program would be one of its own writers and
+// never see the end.
+bool platform_is_pipe_for_reading(const char* name);
 
 // True when an open was refused for the access it asked for (access
 // denied, write protection), so that a read-only attempt may succeed.
@@ -116,12 +129,14 @@ std::string_view platform_system_text(SystemError error, char* buffer, std::size
 
 // The handler that the run-time registers: called with 0 (control-C), 1
 // (control-BREAK) or 2 (window-CLOSE).  It does not return when it handles
-// the event; it returns when the program is already ending the process,
-// which then goes on.
-using ConsoleEventHandler = void (*)(int event);
+// the event; it returns (true) when the program is already ending the
+// process, which then goes on.
+using ConsoleEventHandler = bool (*)(int event);
 
 // Registers `handler` for the console events, before the main routine
-// runs.  Events that are not among the three are left to the system.
+// runs.  Events that are not among the three are left to the system.  A
+// failed write to a closed pipe or beyond a size limit is then reported
+// as a failed write, never a silent end of the process.
 void platform_register_console_events(ConsoleEventHandler handler);
 
 // True when the console (terminal) that standard input or output was at
@@ -172,18 +187,13 @@ bool platform_module_of_address(std::uintptr_t address, CodeModule& module);
 // file, or nullptr when the reader finds it by itself.
 const char* platform_program_path();
 
-// Makes sure the debug-information reader can open a file even when the
-// failure being reported is that the process has no handle left.  True
-// when it can (always, where handles are not limited that way).
-bool platform_make_descriptor_headroom();
-
-// When no handle can be had even so: runs `writer` somewhere that has
-// handles of its own and the same code at the same addresses (on POSIX a
-// child process), and copies what it wrote into `out` (at most `capacity`
-// bytes).  Returns the length, or 0 when that cannot be done; 0 also where
-// platform_make_descriptor_headroom never fails.
-using RowsWriter = std::size_t (*)(const void* context, char* out, std::size_t capacity);
-std::size_t platform_write_rows_elsewhere(RowsWriter writer, const void* context, char* out,
-                                          std::size_t capacity);
+// Runs `writer` where whatever befalls it (no stack, no memory, no handle
+// left, a fault inside the debug-information reader) cannot take the
+// caller down, with the caller's code at the same addresses and the
+// caller's call chain to walk (on POSIX a child process with descriptors of
+// its own), and copies what it wrote into `out` (at most `capacity` bytes).
+// Returns the length, or 0 when the writer could not run or failed.
+using ApartWriter = std::size_t (*)(char* out, std::size_t capacity);
+std::size_t platform_write_apart(ApartWriter writer, char* out, std::size_t capacity);
 
 }  // namespace velk

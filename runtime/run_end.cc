@@ -1,13 +1,11 @@
 #include "runtime/run_end.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 
 #include "runtime/channel.h"
 #include "runtime/failure_observer.h"
+#include "runtime/platform.h"
 #include "runtime/traceback.h"
 
 namespace velk {
@@ -43,10 +41,10 @@ void CLOSE_ALL_CHANNELS() {
   const std::size_t count = take_channels_for_closing(taken);
   for (std::size_t i = 0; i < count; ++i) {
     Channel& channel = *taken[i];
-    const int fd = channel.fd;
+    const SystemHandle handle = channel.handle;
     forget_channel(channel);
     // Records are handed over when complete, so closing has nothing to write.
-    if (!close_descriptor(fd) && !console_event_ends_run()) {
+    if (platform_close(handle) != 0 && !console_event_ends_run()) {
       const std::size_t length = std::min(channel.name.size(), sizeof failed_channel_name - 1);
       channel.name.copy(failed_channel_name, length);
       failed_channel_name[length] = '\0';
@@ -64,29 +62,17 @@ void severe_end(CONDITION_CODE code, std::initializer_list<MessageValue> values)
   std::size_t n = compose_line(code, values, report_buffer, kLineCapacity);
   n += write_traceback(report_buffer + n, kReportCapacity - n);
   write_to_standard_error(report_buffer, n);
-  end_run(static_cast<int>(code & 0xFFu));
+  end_run(code);
 }
 
-void end_run(int status, int signal_number) {
+void end_run(std::uint32_t status) {
   CLOSE_ALL_CHANNELS();
-  end_process_now(status, signal_number);
+  platform_exit(status);
 }
 
-void end_process_now(int status, int signal_number) {
-  if (signal_number != 0) {
-    // The signal's default action ends the process; it is blocked while its
-    // own handler runs, so it is let through first.
-    struct sigaction default_action {};
-    default_action.sa_handler = SIG_DFL;
-    sigemptyset(&default_action.sa_mask);
-    ::sigaction(signal_number, &default_action, nullptr);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal_number);
-    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    ::raise(signal_number);
-  }
-  ::_exit(status);
+void end_run_for_console_event(int event) {
+  CLOSE_ALL_CHANNELS();
+  platform_end_for_console_event(event);
 }
 
 }  // namespace velk

@@ -6,6 +6,7 @@
 // channels and exits.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 
 #include "runtime/condition_code.h"
@@ -33,18 +34,20 @@ bool console_event_ends_run();
 void CLOSE_ALL_CHANNELS();
 
 // The severe end: the message line for `code` with the traceback, written
-// to standard error in one piece, then end_run with the code's low 8 bits.
-// The caller has claimed the end.
+// to standard error in one piece, then end_run with the whole code (of
+// which the platform may keep only the low bits).  The caller has claimed
+// the end.
 [[noreturn]] void severe_end(CONDITION_CODE code, std::initializer_list<MessageValue> values);
 
-// Closes the channels (CLOSE_ALL_CHANNELS) and ends the process: with
-// `status`, or, when `signal_number` is not 0, as killed by that signal.
-[[noreturn]] void end_run(int status, int signal_number = 0);
+// Closes the channels (CLOSE_ALL_CHANNELS) and ends the process with
+// `status`.
+[[noreturn]] void end_run(std::uint32_t status);
 
-// Ends the process as end_run does, without closing the channels: for an
-// event that arrives while the program's own end is in progress and may be
-// blocked (every record is with the system already).  Safe in a signal
-// handler.
-[[noreturn]] void end_process_now(int status, int signal_number = 0);
+// Closes the channels and ends the process for a handled console event,
+// with the status the platform gives that event.  An event that arrives
+// while the program's own end is in progress ends the process at once
+// instead (platform_end_for_console_event), as that end may be blocked and
+// every record is with the system already.
+[[noreturn]] void end_run_for_console_event(int event);
 
 }  // namespace velk

@@ -9,9 +9,10 @@ namespace velk {
 // The most of the system's text that a system-text line carries.
 inline constexpr std::size_t kMaxSystemTextLength = 1023;
 
-// Writes "<tag>: <system text>\r\n" for `error` to `out` (at most
-// `capacity` bytes; the system text is cut at kMaxSystemTextLength
-// characters) and returns the length.
+// Writes "<tag>: <system text>" for `error` to `out` (at most `capacity`
+// bytes; the system text is cut at kMaxSystemTextLength characters), ended
+// with the line end the system gives its text, or "\r\n" when it gives
+// none, and returns the length.
 std::size_t format_system_text_line(int error, char* out, std::size_t capacity);
 
 }  // namespace velk

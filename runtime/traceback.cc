@@ -1,20 +1,14 @@
 #include "runtime/traceback.h"
 
 #include <backtrace.h>
-#include <link.h>
 #include <pthread.h>
-#include <sys/mman.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <unwind.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
-#include "runtime/descriptor_headroom.h"
+#include "runtime/platform.h"
 #include "runtime/traceback_layout.h"
 
 namespace velk {
@@ -48,6 +42,9 @@ struct Frame {
 struct Walk {
   Frame frames[kMaxTracebackRows];
   std::size_t count = 0;
+  // The innermost frames are those of the work done apart (the writer and
+  // the call that runs it), not the reporter's: they are left out.
+  std::size_t to_skip = 2;
 };
 
 _Unwind_Reason_Code take_frame(_Unwind_Context* context, void* data) {
@@ -55,51 +52,15 @@ _Unwind_Reason_Code take_frame(_Unwind_Context* context, void* data) {
   int at_instruction = 0;
   const std::uintptr_t address = _Unwind_GetIPInfo(context, &at_instruction);
   if (address == 0) return _URC_END_OF_STACK;
+  if (walk.to_skip > 0) {
+    --walk.to_skip;
+    return _URC_NO_REASON;
+  }
   // A return address points past its call, possibly into the next line or
   // routine; one byte back is inside the call.  A signal frame holds the
   // address of the interrupted instruction itself.
   walk.frames[walk.count++] = {address, at_instruction != 0 ? address : address - 1};
   return walk.count == kMaxTracebackRows ? _URC_END_OF_STACK : _URC_NO_REASON;
-}
-
-// ---- The module that holds an address ----
-
-struct ModuleQuery {
-  std::uintptr_t address = 0;
-  bool found = false;
-  std::uintptr_t load_bias = 0;
-  const char* path = nullptr;  // "" for the program itself
-};
-
-int match_module(dl_phdr_info* info, std::size_t, void* data) {
-  ModuleQuery& query = *static_cast<ModuleQuery*>(data);
-  for (int i = 0; i < info->dlpi_phnum; ++i) {
-    const auto& segment = info->dlpi_phdr[i];
-    if (segment.p_type != PT_LOAD) continue;
-    const std::uintptr_t start = info->dlpi_addr + segment.p_vaddr;
-    if (query.address >= start && query.address - start < segment.p_memsz) {
-      query.found = true;
-      query.load_bias = info->dlpi_addr;
-      query.path = info->dlpi_name;
-      return 1;
-    }
-  }
-  return 0;
-}
-
-// The loader knows the program only by an empty name.  The system adds
-// " (deleted)" to the name of a program file deleted while it runs; that is
-// not part of the name.
-std::string_view program_file_name() {
-  static char path[4096];
-  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path);
-  if (length <= 0) return {};
-  std::string_view name(path, static_cast<std::size_t>(length));
-  constexpr std::string_view kDeleted = " (deleted)";
-  if (name.size() > kDeleted.size() && name.substr(name.size() - kDeleted.size()) == kDeleted) {
-    name.remove_suffix(kDeleted.size());
-  }
-  return file_name_of(name);
 }
 
 // ---- Routine, line and source from the program's debug information ----
@@ -145,7 +106,9 @@ void note_state_error(void* data, const char*, int error) {
 // it is made once.
 backtrace_state* debug_information(bool& out_of_memory) {
   static backtrace_state* state = nullptr;
-  if (state == nullptr) state = backtrace_create_state(nullptr, 0, note_state_error, &out_of_memory);
+  if (state == nullptr) {
+    state = backtrace_create_state(platform_program_path(), 0, note_state_error, &out_of_memory);
+  }
   return state;
 }
 
@@ -159,15 +122,12 @@ std::size_t write_rows(const Walk& walk, char* out, std::size_t capacity) {
   std::size_t n = write_traceback_header(out, capacity);
   for (std::size_t i = 0; i < walk.count; ++i) {
     const Frame& frame = walk.frames[i];
-    ModuleQuery module;
-    module.address = frame.call_address;
-    dl_iterate_phdr(match_module, &module);
+    CodeModule module;
+    const bool found = platform_module_of_address(frame.call_address, module);
 
     TracebackRow row;
-    row.module = !module.found                ? std::string_view()
-                 : module.path[0] == '\0'     ? program_file_name()
-                                              : file_name_of(module.path);
-    row.pc = static_cast<std::uint32_t>(frame.return_address - module.load_bias);
+    row.module = found ? module.name() : std::string_view();
+    row.pc = static_cast<std::uint32_t>(frame.return_address - module.base);
 
     Location location;
     if (state != nullptr) {
@@ -221,46 +181,21 @@ std::size_t write_rows_on_own_stack(const Walk& walk, char* out, std::size_t cap
   return job.length;
 }
 
+// The work done apart: the walk of the call chain, then the rows.
+std::size_t walk_and_write_rows(char* out, std::size_t capacity) {
+  Walk walk;
+  _Unwind_Backtrace(take_frame, &walk);
+  return write_rows_on_own_stack(walk, out, capacity);
+}
+
 }  // namespace
 
 std::size_t write_traceback(char* out, std::size_t capacity) {
-  // The traceback is made in a child process, which has the same code at
-  // the same addresses and a copy of the stack to walk: whatever befalls it
-  // there (no stack, no memory, a fault inside the debug-information
-  // reader) cannot take the report down, which then goes out without it.
-  // The child closes its own copies of the descriptors (the parent's files
-  // stay open), so the reader has descriptors even when the process has no
-  // more left.  The rows come back through shared memory.
-  const std::size_t size = sizeof(std::size_t) + capacity;
-  void* memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  if (memory == MAP_FAILED) return 0;
-  auto* length = static_cast<std::size_t*>(memory);
-  char* text = static_cast<char*>(memory) + sizeof(std::size_t);
-  *length = 0;
-
-  const pid_t helper = ::fork();
-  if (helper == 0) {
-    Walk walk;
-    _Unwind_Backtrace(take_frame, &walk);
-    ::close(STDIN_FILENO);
-    ::close(STDOUT_FILENO);
-    ::close_range(STDERR_FILENO + 1, ~0u, 0);
-    make_descriptor_headroom();
-    *length = write_rows_on_own_stack(walk, text, capacity);
-    ::_exit(0);
-  }
-  std::size_t n = 0;
-  if (helper > 0) {
-    int status = 0;
-    while (::waitpid(helper, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-      n = std::min(*length, capacity);
-      std::memcpy(out, text, n);
-    }
-  }
-  ::munmap(memory, size);
-  return n;
+  // Made apart from the process (platform_write_apart): whatever befalls
+  // the making (no stack, no memory, no descriptor, a fault inside the
+  // debug-information reader) cannot take the report down, which then goes
+  // out without it.
+  return platform_write_apart(walk_and_write_rows, out, capacity);
 }
 
 }  // namespace velk

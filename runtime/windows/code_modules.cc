@@ -45,9 +45,4 @@ const char* platform_program_path() {
   return program_path;
 }
 
-// A process may hold millions of handles; no limit to make room under.
-bool platform_make_descriptor_headroom() { return true; }
-
-std::size_t platform_write_rows_elsewhere(RowsWriter, const void*, char*, std::size_t) { return 0; }
-
 }  // namespace velk

@@ -22,7 +22,7 @@ bool is_taken(DWORD event) {
 BOOL WINAPI take_control_event(DWORD event) {
   const ConsoleEventHandler handler = registered_handler.load();
   if (handler == nullptr || !is_taken(event)) return FALSE;
-  handler(static_cast<int>(event));
+  if (!handler(static_cast<int>(event))) return FALSE;
   // The handler returns only when the program is already ending the
   // process.  For control-C and control-BREAK, "handled" lets it go on.
   // After a close event's handler returns the system ends the process at

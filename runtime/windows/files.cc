@@ -35,6 +35,9 @@ SystemHandle platform_open(const char* name, FileAccess access, SystemError& err
   return as_system_handle(handle);
 }
 
+// Named pipes are not files of the working directory on Windows.
+bool platform_is_pipe_for_reading(const char*) { return false; }
+
 bool platform_access_refused(SystemError error) {
   return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT;
 }

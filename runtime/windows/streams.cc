@@ -70,17 +70,31 @@ ReadResult platform_read(SystemHandle handle, char* buffer, std::size_t capacity
   return result;
 }
 
-SystemError platform_write_all(SystemHandle handle, const char* bytes, std::size_t length) {
-  while (length > 0) {
-    DWORD written = 0;
-    if (!::WriteFile(as_handle(handle), bytes, call_size(length), &written, nullptr)) {
+SystemError platform_write_all(SystemHandle handle, const char* bytes, std::size_t length,
+                               std::size_t& written) {
+  written = 0;
+  while (written < length) {
+    DWORD count = 0;
+    if (!::WriteFile(as_handle(handle), bytes + written, call_size(length - written), &count,
+                     nullptr)) {
       return last_error();
     }
-    if (written == 0) return ERROR_DISK_FULL;
-    bytes += written;
-    length -= written;
+    if (count == 0) return ERROR_DISK_FULL;
+    written += count;
   }
   return 0;
+}
+
+void platform_cut_back(SystemHandle handle, std::size_t length) {
+  LARGE_INTEGER end{};
+  const LARGE_INTEGER here{};
+  if (!::SetFilePointerEx(as_handle(handle), here, &end, FILE_CURRENT)) return;
+  if (end.QuadPart < static_cast<LONGLONG>(length)) return;
+  LARGE_INTEGER record_start{};
+  record_start.QuadPart = end.QuadPart - static_cast<LONGLONG>(length);
+  if (::SetFilePointerEx(as_handle(handle), record_start, nullptr, FILE_BEGIN)) {
+    ::SetEndOfFile(as_handle(handle));
+  }
 }
 
 SystemError platform_close(SystemHandle handle) {

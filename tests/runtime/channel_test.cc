@@ -63,7 +63,7 @@ TEST_F(Channels, EndOfRunClosingVisitsInAscendingNumberLowRangeFirst) {
       if (number == c.first) continue;
       Channel* rest = find_channel(number);
       ASSERT_NE(rest, nullptr) << "channel " << number << " after the failure was closed";
-      rest->fd = -1;
+      rest->handle = kNoSystemHandle;
     }
   }
 }

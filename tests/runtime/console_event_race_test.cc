@@ -46,12 +46,12 @@ constexpr int kWriteFailureStatus = 38;  // severe(Message::write_error): its lo
     {
       ChannelStatement statement(input);
       input.input.resize(64);
-      if (::read(input.fd, input.input.data(), input.input.size()) < 0) input.saved_error = errno;
+      if (::read(static_cast<int>(input.handle), input.input.data(), input.input.size()) < 0) input.saved_error = errno;
     }
     {
       ChannelStatement statement(result);
       result.record.assign(40, ' ');
-      if (::write(result.fd, result.record.data(), result.record.size()) < 0) result.saved_error = errno;
+      if (::write(static_cast<int>(result.handle), result.record.data(), result.record.size()) < 0) result.saved_error = errno;
     }
     {
       Channel& faults = connect_channel(kFaultFileChannel, "/run/w/1Fault_Source_Data.txt",
@@ -66,7 +66,7 @@ constexpr int kWriteFailureStatus = 38;  // severe(Message::write_error): its lo
       ::close(ends[0]);
       Channel& output = connect_channel(kConsoleOutputChannel, "CONOUT$", ends[1]);
       ChannelStatement statement(output);
-      if (::write(output.fd, "x\r\n", 3) < 0) output.saved_error = errno;
+      if (::write(static_cast<int>(output.handle), "x\r\n", 3) < 0) output.saved_error = errno;
       REPORT_CHANNEL_FAILURE(severe(Message::write_error), statement, Disposal::keep_open);
     }
   }

@@ -77,7 +77,7 @@ TEST(ConsoleEvents, EachEventReportsItsWordClosesAndEnds) {
           ChannelStatement statement(input);
           ::write(ready.write_end(), "r", 1);
           char byte;
-          ::read(input.fd, &byte, 1);
+          ::read(static_cast<int>(input.handle), &byte, 1);
           ::_exit(99);  // the event should have ended the process
         },
         [&](pid_t child) {

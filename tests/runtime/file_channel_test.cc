@@ -173,7 +173,7 @@ TEST_F(FileChannel, AFifoIsEnteredOnlyOnceOpenAndOpenedForReading) {
   const int writer = ::open("fifo", O_RDWR);  // lets the next open through at once
   ASSERT_GE(writer, 0);
   Channel& channel = open_file_channel(kFaultFileChannel, "fifo", OpenStatus::open_or_create);
-  EXPECT_EQ(::fcntl(channel.fd, F_GETFL) & O_ACCMODE, O_RDONLY);
+  EXPECT_EQ(::fcntl(static_cast<int>(channel.handle), F_GETFL) & O_ACCMODE, O_RDONLY);
   ::close(writer);
 }
 

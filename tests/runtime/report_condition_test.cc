@@ -116,7 +116,7 @@ TEST(ReportChannelFailure, DisposesOfTheChannelAndClearsTheSavedError) {
     // The statement has ended: the channel is free for the end-of-run closing.
     EXPECT_TRUE(channel.busy.try_lock());
     channel.busy.unlock();
-    channel.fd = -1;  // the descriptor is not ours to close
+    channel.handle = kNoSystemHandle;  // the descriptor is not ours to close
   }
 }
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-void end_for_event(int event) { velk::platform_end_for_console_event(event); }
+bool end_for_event(int event) { velk::platform_end_for_console_event(event); }
 
 }  // namespace
 

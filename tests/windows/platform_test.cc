@@ -16,6 +16,11 @@
 namespace velk {
 namespace {
 
+SystemError write_whole(SystemHandle handle, const char* bytes, std::size_t length) {
+  std::size_t written = 0;
+  return platform_write_all(handle, bytes, length, written);
+}
+
 // Each test works in a directory of its own, made empty for it.
 class PlatformTest : public ::testing::Test {
  protected:
@@ -55,7 +60,7 @@ TEST_F(PlatformTest, OpenCreatesAMissingFileAndKeepsAnExistingOne) {
   SystemHandle file = platform_open("made.txt", FileAccess::read_write, error);
   ASSERT_NE(file, kNoSystemHandle);
   EXPECT_EQ(error, 0);  // not the ERROR_ALREADY_EXISTS of an existing file
-  EXPECT_EQ(platform_write_all(file, "one\r\n", 5), 0);
+  EXPECT_EQ(write_whole(file, "one\r\n", 5), 0);
   EXPECT_EQ(platform_close(file), 0);
 
   file = platform_open("made.txt", FileAccess::read_write, error);
@@ -69,9 +74,9 @@ TEST_F(PlatformTest, TruncateEmptiesTheFileAndWritesStartAtItsBeginning) {
   SystemError error = 0;
   const SystemHandle file = platform_open("cut.txt", FileAccess::read_write, error);
   ASSERT_NE(file, kNoSystemHandle);
-  ASSERT_EQ(platform_write_all(file, "old content", 11), 0);
+  ASSERT_EQ(write_whole(file, "old content", 11), 0);
   EXPECT_EQ(platform_truncate(file), 0);
-  EXPECT_EQ(platform_write_all(file, "new", 3), 0);
+  EXPECT_EQ(write_whole(file, "new", 3), 0);
   platform_close(file);
   EXPECT_EQ(content_of("cut.txt"), "new");
 }
@@ -156,7 +161,7 @@ TEST(PlatformStreams, APipeEndsWithTheBrokenPipeErrorOnceItsWriterCloses) {
   Pipe pipe;
   const auto reader = reinterpret_cast<SystemHandle>(pipe.read_end);
   const auto writer = reinterpret_cast<SystemHandle>(pipe.write_end);
-  ASSERT_EQ(platform_write_all(writer, "7\r\n", 3), 0);
+  ASSERT_EQ(write_whole(writer, "7\r\n", 3), 0);
   ASSERT_EQ(platform_close(writer), 0);
 
   char buffer[16];
@@ -174,7 +179,7 @@ TEST(PlatformStreams, WritingToAPipeWithoutReaderFailsWithTheSystemsError) {
   Pipe pipe;
   ::CloseHandle(pipe.read_end);
   const SystemError error =
-      platform_write_all(reinterpret_cast<SystemHandle>(pipe.write_end), "x\r\n", 3);
+      write_whole(reinterpret_cast<SystemHandle>(pipe.write_end), "x\r\n", 3);
   EXPECT_NE(error, 0);
   char buffer[256];
   EXPECT_FALSE(platform_system_text(error, buffer, sizeof buffer).empty());
@@ -197,7 +202,7 @@ TEST(PlatformStreams, AClosedHandleFailsAsTheSystemSaysAndIsNoInterrupt) {
   EXPECT_EQ(read.status, ReadStatus::failed);
   EXPECT_EQ(read.error, ERROR_INVALID_HANDLE);
   EXPECT_FALSE(read.interrupted);
-  EXPECT_EQ(platform_write_all(0, "x", 1), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(write_whole(0, "x", 1), ERROR_INVALID_HANDLE);
 }
 
 // ---- The traceback's pieces ----
@@ -269,9 +274,10 @@ TEST(PlatformTraceback, ASystemLibraryIsNamedByItsFileName) {
 std::atomic<int> event_seen{-1};
 std::atomic<DWORD> event_thread{0};
 
-void note_event(int event) {
+bool note_event(int event) {
   event_thread.store(::GetCurrentThreadId());
   event_seen.store(event);
+  return true;
 }
 
 TEST(PlatformConsoleEvents, TheHandlerRunsOnAThreadOfItsOwn) {

@@ -1,4 +1,4 @@
-#include "runtime/descriptor_headroom.h"
+#include "runtime/posix/descriptor_headroom.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>

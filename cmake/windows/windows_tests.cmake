@@ -1,0 +1,9 @@
+# The tests of the Windows build, run under Wine: the platform interface,
+# the launcher that reports a program's whole exit status, and velk.exe
+# itself.
+include(${PROJECT_SOURCE_DIR}/cmake/find_libbacktrace.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/wine.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/googletest.cmake)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+include(GoogleTest)
+add_subdirectory(${PROJECT_SOURCE_DIR}/tests/windows ${CMAKE_BINARY_DIR}/tests/windows)

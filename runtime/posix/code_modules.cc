@@ -1,0 +1,73 @@
+// The module that holds a code address, through the loader's list of
+// loaded objects.
+#include <link.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string_view>
+
+#include "runtime/platform.h"
+
+namespace velk {
+namespace {
+
+struct ModuleQuery {
+  std::uintptr_t address = 0;
+  bool found = false;
+  std::uintptr_t load_bias = 0;
+  const char* path = nullptr;  // "" for the program itself
+};
+
+int match_module(dl_phdr_info* info, std::size_t, void* data) {
+  ModuleQuery& query = *static_cast<ModuleQuery*>(data);
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const auto& segment = info->dlpi_phdr[i];
+    if (segment.p_type != PT_LOAD) continue;
+    const std::uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+    if (query.address >= start && query.address - start < segment.p_memsz) {
+      query.found = true;
+      query.load_bias = info->dlpi_addr;
+      query.path = info->dlpi_name;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+std::string_view file_name_of(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// The loader knows the program only by an empty name.  The system adds
+// " (deleted)" to the name of a program file deleted while it runs; that is
+// not part of the name.
+std::string_view program_file_name() {
+  static char path[4096];
+  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path);
+  if (length <= 0) return {};
+  std::string_view name(path, static_cast<std::size_t>(length));
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (name.size() > kDeleted.size() && name.substr(name.size() - kDeleted.size()) == kDeleted) {
+    name.remove_suffix(kDeleted.size());
+  }
+  return file_name_of(name);
+}
+
+}  // namespace
+
+bool platform_module_of_address(std::uintptr_t address, CodeModule& module) {
+  ModuleQuery query;
+  query.address = address;
+  dl_iterate_phdr(match_module, &query);
+  if (!query.found) return false;
+  module.base = query.load_bias;
+  const std::string_view name =
+      query.path[0] == '\0' ? program_file_name() : file_name_of(query.path);
+  module.file_name_length = name.copy(module.file_name, sizeof module.file_name);
+  return true;
+}
+
+const char* platform_program_path() { return nullptr; }  // the reader uses /proc/self/exe
+
+}  // namespace velk

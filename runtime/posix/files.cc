@@ -1,0 +1,76 @@
+// Opening files, their full paths and cutting them on POSIX.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <string>
+
+#include "runtime/platform.h"
+
+namespace velk {
+
+SystemHandle platform_open(const char* name, FileAccess access, SystemError& error) {
+  const int flags = (access == FileAccess::read_write ? O_RDWR : O_RDONLY) | O_CREAT | O_CLOEXEC;
+  // Tried again when a signal interrupts it (a FIFO waits for its writer).
+  for (;;) {
+    const int fd = ::open(name, flags, 0666);
+    if (fd >= 0) {
+      error = 0;
+      return fd;
+    }
+    if (errno != EINTR) {
+      error = errno;
+      return kNoSystemHandle;
+    }
+  }
+}
+
+bool platform_is_pipe_for_reading(const char* name) {
+  struct stat status {};
+  return ::stat(name, &status) == 0 && S_ISFIFO(status.st_mode);
+}
+
+bool platform_access_refused(SystemError error) {
+  return error == EACCES || error == EPERM || error == EROFS;
+}
+
+OpenFailureKind platform_classify_open_error(SystemError error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR: return OpenFailureKind::not_found;
+    case EMFILE:
+    case ENFILE: return OpenFailureKind::too_many_open;
+    case EACCES:
+    case EPERM:
+    case EROFS: return OpenFailureKind::access_denied;
+    case ENODEV:
+    case ENXIO: return OpenFailureKind::no_device;
+    case EEXIST: return OpenFailureKind::exists;
+    case ENAMETOOLONG:
+    case EINVAL: return OpenFailureKind::bad_name;
+    default: return OpenFailureKind::other;
+  }
+}
+
+SystemError platform_truncate(SystemHandle handle) {
+  while (::ftruncate(static_cast<int>(handle), 0) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+std::string platform_full_path(std::string_view name, std::size_t too_long) {
+  // Static, not on the stack: the program may run under a small stack limit,
+  // and channels are opened one at a time on the one thread.
+  static char directory[PATH_MAX];
+  if (::getcwd(directory, sizeof directory) == nullptr) return {};
+  std::string path(directory);
+  if (path.back() != '/') path += '/';
+  path += name;
+  if (path.size() >= too_long) return {};
+  return path;
+}
+
+}  // namespace velk

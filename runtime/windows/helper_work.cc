@@ -1,0 +1,12 @@
+// Work done apart from the process.  Windows has no fork: the work is done
+// in place, by the calling thread.  A process may hold millions of handles,
+// so the debug-information reader always has one.
+#include "runtime/platform.h"
+
+namespace velk {
+
+std::size_t platform_write_apart(ApartWriter writer, char* out, std::size_t capacity) {
+  return writer(out, capacity);
+}
+
+}  // namespace velk
