@@ -1,47 +1,39 @@
 // The busy flag of a channel: set while a statement works on the channel.
-// The program runs on one thread, and the only code that can come between
-// two steps of a statement is a console event's handler on that same thread,
-// which either ends the process or returns at once.  So the flag needs no
-// lock and no atomic read-modify-write: it only has to be seen as the
-// statement left it by a handler that interrupts the statement anywhere,
-// which a lock-free atomic between signal fences gives.
+// A console event's handler may close the channels while the program runs:
+// on POSIX as a signal handler on the program's one thread, in the middle
+// of whatever it interrupted; on Windows on a thread of its own, at the
+// same time as the main thread.  Either way the flag is what they share:
+// taking it acquires what its last holder did with the channel, letting it
+// go releases what this one did, and the handler only ever tries it, so it
+// never waits for a statement.
 #pragma once
 
 #include <atomic>
-#include <cstdlib>
 
 namespace velk {
 
+// A statement began on a channel whose flag is held.  When a console event
+// is ending the run, its closing holds the flag: the calling thread stops
+// for good while the event ends the process.  Otherwise a statement began
+// on a channel whose statement is in progress, a defect: aborts.
+[[noreturn]] void busy_flag_contended();
+
 class BusyFlag {
  public:
-  // Sets the flag.  A statement never begins on a channel whose statement is
-  // in progress: that would be a defect, and it aborts.
   void lock() {
-    if (held()) std::abort();
-    set(true);
+    if (held_.exchange(true, std::memory_order_acquire)) busy_flag_contended();
   }
 
-  // Sets the flag if it is free; false when a statement holds it.
+  // Sets the flag if it is free; false when somebody holds it.
   bool try_lock() {
-    if (held()) return false;
-    set(true);
-    return true;
+    return !held_.load(std::memory_order_relaxed) && !held_.exchange(true, std::memory_order_acquire);
   }
 
-  void unlock() { set(false); }
+  void unlock() { held_.store(false, std::memory_order_release); }
 
-  bool held() const {
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    return held_.load(std::memory_order_relaxed);
-  }
+  bool held() const { return held_.load(std::memory_order_acquire); }
 
  private:
-  void set(bool value) {
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    held_.store(value, std::memory_order_relaxed);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-  }
-
   std::atomic<bool> held_{false};
   static_assert(std::atomic<bool>::is_always_lock_free);
 };

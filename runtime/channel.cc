@@ -22,14 +22,14 @@ bool closes_before(const Channel* a, const Channel* b) {
 }
 
 bool is_open_with_number(const Channel& slot, int number) {
-  return slot.open && slot.number == number;
+  return slot.open.load(std::memory_order_relaxed) && slot.number == number;
 }
 
 }  // namespace
 
 Channel* find_channel(int number) {
-  // Only a console event's handler can come in between, and it either ends
-  // the process or changes nothing.
+  // A console event's closing may close the channel found before the
+  // caller takes it; a statement checks again once it holds it.
   for (Channel& slot : slots) {
     if (is_open_with_number(slot, number)) return &slot;
   }

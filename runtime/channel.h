@@ -1,10 +1,11 @@
 // Channels: numbered connections to a text source or sink, and the table
-// that holds them for the whole run.  A console event's handler may
-// interrupt the program anywhere and close the channels: every statement on
-// a channel holds the channel's `busy` lock, and the end-of-run closing only
+// that holds them for the whole run.  A console event's handler may close
+// the channels at any moment (busy_flag.h): every statement on a channel
+// holds the channel's `busy` lock, and the end-of-run closing only
 // try-locks, skipping a channel whose statement is still in progress.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <mutex>  // std::unique_lock, std::lock_guard over the busy flag
 #include <string>
@@ -21,7 +22,9 @@ struct Channel {
   std::string name;       // "CONIN$", "CONOUT$" or the file's full path
   SystemHandle handle = kNoSystemHandle;  // operating-system handle
   SystemError saved_error = 0;  // kept for the system-text line; 0 when none
-  bool open = false;
+  // Read without the lock to find a channel, and again under it: the
+  // event's closing may have closed the channel in between.
+  std::atomic<bool> open{false};
   BusyFlag busy;          // held by a statement while it works on the channel
 
   // Input side, used by the free-format reader: bytes read from `handle` and not
@@ -36,12 +39,19 @@ struct Channel {
   std::vector<char> record;
 };
 
+// A statement that found its channel closed once it held it: when a
+// console event's closing closed it, the calling thread stops for good
+// while the event ends the process; otherwise returns.
+void statement_found_channel_closed();
+
 // Holds a channel's busy lock for the length of one statement.  A failing
 // statement ends itself (releases the lock) before the failure is reported,
 // so the end-of-run closing can still close the channel.
 class ChannelStatement {
  public:
-  explicit ChannelStatement(Channel& channel) : channel_(channel), lock_(channel.busy) {}
+  explicit ChannelStatement(Channel& channel) : channel_(channel), lock_(channel.busy) {
+    if (!channel.open.load(std::memory_order_relaxed)) [[unlikely]] statement_found_channel_closed();
+  }
   ChannelStatement(const ChannelStatement&) = delete;
   ChannelStatement& operator=(const ChannelStatement&) = delete;
 

@@ -25,9 +25,11 @@ bool ON_CONSOLE_EVENT(int event) {
   if (word == nullptr) return false;
 
   // The program's own end (a severe failure, or the main routine's return)
-  // is under way and may be blocked, on a full standard error for one: the
-  // event ends the process at once, without a report of its own.
-  if (!claim_run_end(RunEnder::console_event)) platform_end_for_console_event(event);
+  // is under way: its report is the run's only one.
+  if (!claim_run_end(RunEnder::console_event)) {
+    platform_console_event_during_end(event);
+    return true;
+  }
   REPORT_CONDITION(make_code(Severity::error, Message::console_event_abort), {word});
   end_run_for_console_event(event);
 }

@@ -23,9 +23,10 @@ void register_console_event_handler();
 // it does not return.  Event 1 ends with status 1, event 2 with status 2;
 // event 0 ends the process as the platform tells an interrupted run (by
 // SIGINT on POSIX, status 130 in a shell; STATUS_CONTROL_C_EXIT on
-// Windows).  If the program is already
-// ending the process (the event interrupted that ending, which may be
-// blocked), it ends the process at once in the same way, without a report.
+// Windows).  If the program is already ending the process, the event
+// makes no report: on POSIX, where it interrupted that ending (which may be
+// blocked), it ends the process at once in the same way; where it runs on
+// a thread of its own, it returns true and the program's end goes on.
 // For any other event it returns false: not handled.
 bool ON_CONSOLE_EVENT(int event);
 

@@ -164,6 +164,16 @@ void platform_raise_console_event_for_testing(int event);
 // Gives up the processor once, to any other thread that is ready.
 void platform_yield();
 
+// Stops the calling thread for good, while another thread ends the process.
+[[noreturn]] void platform_park();
+
+// A console event that came while the program's own end is in progress.
+// On POSIX the event interrupted that end on its one thread, and the end
+// may be blocked (on a full standard error, say): the process ends at once
+// as platform_end_for_console_event ends it.  Where events come on threads
+// of their own (Windows), returns, and the program's end goes on.
+void platform_console_event_during_end(int event);
+
 // Start-up: rounding to nearest, double precision, every floating-point
 // exception masked.
 void platform_set_floating_point_environment();

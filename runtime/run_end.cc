@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 
 #include "runtime/channel.h"
 #include "runtime/failure_observer.h"
@@ -35,6 +36,19 @@ bool claim_run_end(RunEnder ender) {
 }
 
 bool console_event_ends_run() { return claim.load() == Claim::console_event; }
+
+void claim_run_end_for_program() {
+  if (!claim_run_end(RunEnder::program) && console_event_ends_run()) platform_park();
+}
+
+void busy_flag_contended() {
+  if (console_event_ends_run()) platform_park();
+  std::abort();
+}
+
+void statement_found_channel_closed() {
+  if (console_event_ends_run()) platform_park();
+}
 
 void CLOSE_ALL_CHANNELS() {
   Channel* taken[kChannelSlots] = {};

@@ -24,6 +24,12 @@ bool claim_run_end(RunEnder ender);
 // run's only one.
 bool console_event_ends_run();
 
+// Claims the end of the run for the program.  When a console event has
+// claimed it (on a thread of its own), the calling thread stops for good
+// while the event ends the process; when the program has claimed it
+// already, returns all the same.
+void claim_run_end_for_program();
+
 // The end-of-run closing.  Runs its body only if a channel was opened since
 // it last ran; visits channels in ascending number (-5..99 first, then the
 // rest), skips any channel whose statement is in progress (the one a

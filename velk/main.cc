@@ -8,6 +8,6 @@ int main() {
   velk::start_up();
   velk::VELK();
   // From here a console event ends the process at once: the run is ending.
-  velk::claim_run_end(velk::RunEnder::program);
+  velk::claim_run_end_for_program();
   velk::end_run(0);  // every record is out already; nothing is left to tear down
 }

@@ -1,9 +1,12 @@
 // Console events while the program works its channels, under
-// ThreadSanitizer.  The handler runs on the program's one thread, in the
-// middle of statements, opens and closes, or of the program's own end after
-// a failing write; ThreadSanitizer reports an allocation in the handler or
-// an errno it leaves changed.  The run ends with the event's report, or, when
-// the program's own end came first, the event ends that at once.
+// ThreadSanitizer.  The handler runs in the middle of statements, opens and
+// closes, or of the program's own end after a failing write: as a signal's
+// handler on the program's one thread, and on a thread of its own at the
+// same time as the main thread, as events come on Windows.
+// ThreadSanitizer reports an allocation in the handler, an errno it leaves
+// changed, or a race between the two threads.  The run ends with the
+// event's one report, or, when the program's own end came first, the event
+// ends that at once.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -20,8 +23,12 @@
 #include "runtime/report_condition.h"
 #include "tests/runtime/child_process.h"
 
-// A race report ends the child at once with a status of its own.
-extern "C" const char* __tsan_default_options() { return "halt_on_error=1:exitcode=66:atexit_sleep_ms=0"; }
+// A race report ends the child at once with a status of its own.  The
+// traceback's helper process starts a thread of its own while the event's
+// thread may still be alive in the parent.
+extern "C" const char* __tsan_default_options() {
+  return "halt_on_error=1:exitcode=66:atexit_sleep_ms=0:die_after_fork=0";
+}
 
 namespace velk {
 namespace {
@@ -72,29 +79,46 @@ constexpr int kWriteFailureStatus = 38;  // severe(Message::write_error): its lo
   }
 }
 
+enum class Delivery { signal, own_thread };
+
+// The event on a thread of its own, `delay` after the main thread began.
+void raise_on_own_thread(int event, std::chrono::microseconds delay) {
+  std::thread([event, delay] {
+    std::this_thread::sleep_for(delay);
+    ON_CONSOLE_EVENT(event);
+  }).detach();
+}
+
 TEST(ConsoleEventRace, EventsWhileTheMainThreadWorksItsChannels) {
   struct Case {
+    int event;
     int signal_number;
     const char* word;
     int status;  // -1: killed by SIGINT
   };
   const Case cases[] = {
-      {SIGINT, "control-C", -1},
-      {SIGQUIT, "control-BREAK", 1},
-      {SIGHUP, "window-CLOSE", 2},
+      {control_c, SIGINT, "control-C", -1},
+      {control_break, SIGQUIT, "control-BREAK", 1},
+      {window_close, SIGHUP, "window-CLOSE", 2},
   };
+  for (const Delivery delivery : {Delivery::signal, Delivery::own_thread})
   for (const Case& c : cases) {
     for (int attempt = 0; attempt < 20; ++attempt) {
-      SCOPED_TRACE(std::string(c.word) + ", attempt " + std::to_string(attempt));
+      SCOPED_TRACE(std::string(c.word) + ", attempt " + std::to_string(attempt) +
+                   (delivery == Delivery::signal ? ", by signal" : ", on a thread of its own"));
+      const auto delay = std::chrono::microseconds(300 * attempt);
       int ready[2];
       ASSERT_EQ(::pipe(ready), 0);
       const auto run = run_in_child(
-          [&] { work_channels(20 + 10 * attempt, ready[1]); },
+          [&] {
+            if (delivery == Delivery::own_thread) raise_on_own_thread(c.event, delay);
+            work_channels(20 + 10 * attempt, ready[1]);
+          },
           [&](pid_t child) {
             ::close(ready[1]);
             char byte;
-            if (::read(ready[0], &byte, 1) == 1) {
-              std::this_thread::sleep_for(std::chrono::microseconds(300 * attempt));
+            if (::read(ready[0], &byte, 1) == 1 && delivery == Delivery::signal) {
+              std::this_thread::sleep_for(delay);
               ::kill(child, c.signal_number);
             }
             ::close(ready[0]);
