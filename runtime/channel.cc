@@ -54,7 +54,11 @@ Channel& statement_channel(int number) {
   Channel* channel = number == kConsoleInputChannel    ? &console_input()
                      : number == kConsoleOutputChannel ? &console_output()
                                                        : find_channel(number);
-  if (channel == nullptr) std::abort();
+  if (channel == nullptr) {
+    // Closed by a console event's closing, or never opened: a defect.
+    statement_found_channel_closed();
+    std::abort();
+  }
   recent[next_recent++ % recent.size()] = {number, channel};
   return *channel;
 }

@@ -28,11 +28,12 @@ def _take_the_terminal():
 
 
 class TerminalSession:
-    def __init__(self, program, directory):
+    def __init__(self, command, directory):
+        """Runs `command` (the program and its arguments) in `directory`."""
         self.master, terminal = os.openpty()
         try:
             self.process = subprocess.Popen(
-                [program], cwd=directory, stdin=terminal, stdout=terminal,
+                command, cwd=directory, stdin=terminal, stdout=terminal,
                 stderr=subprocess.PIPE, start_new_session=True,
                 preexec_fn=_take_the_terminal)
         finally:
@@ -57,6 +58,18 @@ class TerminalSession:
             left = deadline - time.monotonic()
             if left <= 0 or (not self._read_screen(left) and self.process.poll() is not None):
                 return text in self.screen
+        return True
+
+    def wait_until_read_raw(self, timeout=20):
+        """Waits until the program has taken the terminal's keys as they
+        come (no line editing), as a Windows console does once it reads
+        them; typed earlier, a carriage return would reach it as a line
+        feed.  False on timeout."""
+        deadline = time.monotonic() + timeout
+        while termios.tcgetattr(self.master)[3] & termios.ICANON:
+            if time.monotonic() > deadline:
+                return False
+            self._read_screen(0.02)
         return True
 
     def type(self, keys):

@@ -5,10 +5,10 @@ closing the terminal, while velk waits for input.
 """
 
 import os
-import signal
 import tempfile
 
 import velk_expected as ex
+import velk_run
 from pty_session import TerminalSession
 from velk_run import VelkTestCase, main
 
@@ -23,14 +23,22 @@ def abort_line(word):
 
 class ConsoleEvents(VelkTestCase):
     def run_until(self, seen, keys=b"", event=None):
-        """Starts velk in a fresh directory, types `keys`, waits until `seen`
+        """Starts velk in a fresh directory, types `keys` at the menu, waits until `seen`
         is on the screen, then delivers `event` (keys, or None to hang up).
         Returns (stderr, return code, result file bytes or None)."""
+        platform = velk_run.PLATFORM
         with tempfile.TemporaryDirectory(prefix="velk-events-") as directory:
+            os.chmod(directory, 0o777)  # Wine runs unprivileged
             with open(os.path.join(directory, ex.FAULT_FILE), "wb") as out:
                 out.write(ONE_FAULT)
-            session = TerminalSession(self.velk, directory)
+            status_file = os.path.join(directory, "status")
+            session = TerminalSession(platform.command(self.velk, status_file), directory)
             if keys:
+                # Typed once the menu asks, as a person types: a console
+                # takes its keys only once it reads them.
+                self.assertTrue(session.wait_for(MENU_END), "no menu; screen: %r" % session.screen)
+                if platform.windows:
+                    self.assertTrue(session.wait_until_read_raw(), "the console never read its keys")
                 session.type(keys)
             self.assertTrue(session.wait_for(seen), "never showed %r; screen: %r" % (seen, session.screen))
             if event is None:
@@ -38,6 +46,7 @@ class ConsoleEvents(VelkTestCase):
             else:
                 session.type(event)
             err, code = session.finish()
+            code = platform.status(code, status_file)
             result = None
             if os.path.exists(os.path.join(directory, ex.RESULT_FILE)):
                 with open(os.path.join(directory, ex.RESULT_FILE), "rb") as source:
@@ -47,18 +56,20 @@ class ConsoleEvents(VelkTestCase):
     def test_control_c_at_the_choice(self):
         err, code, result = self.run_until(MENU_END, event=b"\x03")
         self.assertEqual(err, abort_line(b"control-C"))
-        # Killed by the interrupt, so the parent does not take it for success.
-        self.assertEqual(code, -signal.SIGINT)
+        # Killed by the interrupt (STATUS_CONTROL_C_EXIT on Windows), so the
+        # parent does not take it for success.
+        self.assertEqual(code, velk_run.PLATFORM.control_c_status())
         self.assertEqual(result, b"")
 
     def test_control_c_at_the_pause_keeps_the_result_file(self):
         err, code, result = self.run_until(BLOCK_END, keys=b"1\r", event=b"\x03")
         self.assertEqual(err, abort_line(b"control-C"))
-        self.assertEqual(code, -signal.SIGINT)
+        self.assertEqual(code, velk_run.PLATFORM.control_c_status())
         self.assertIn(b"Max PGA", result)
         self.assertTrue(result.endswith(b"\r\n"), result)
 
     def test_control_backslash_is_control_break(self):
+        self.skip_on_windows("Wine does not make control-BREAK of a terminal's key")
         err, code, result = self.run_until(MENU_END, event=b"\x1c")
         self.assertEqual(err, abort_line(b"control-BREAK"))
         self.assertEqual(code, 1)
@@ -67,6 +78,7 @@ class ConsoleEvents(VelkTestCase):
     def test_closing_the_terminal_is_window_close_every_time(self):
         # The reader and the hang-up signal both see the closing; whichever
         # is first, the report is the event's, never an end of input.
+        self.skip_on_windows("Wine does not make window-CLOSE of a terminal's hang-up")
         for attempt in range(20):
             with self.subTest(attempt=attempt):
                 err, code, result = self.run_until(MENU_END)

@@ -47,6 +47,10 @@ class ConsoleStreams(VelkTestCase):
                           system_text="No space left on device")
 
     def test_standard_input_closed(self):
+        # Wine makes a handle of its own for a closed descriptor 0, whose
+        # reads end or fail by how Wine was started; a Windows process
+        # without standard input has none, as the platform tests check.
+        self.skip_on_windows("a closed descriptor 0 is no Windows state")
         run = self.run_velk(files={ex.FAULT_FILE: FAULT_CONTENT}, stdin=STDIN_CLOSED)
         self.assertEqual(run.stdout, ex.BANNER + ex.MENU)
         self.assertEqual(run.files, {ex.FAULT_FILE: FAULT_CONTENT, ex.RESULT_FILE: b""})

@@ -2,12 +2,18 @@
 
 Each test module takes the path of the binary as its first argument:
     python3 test_dialogue.py build/release/velk
+The Windows build's velk.exe runs under Wine, through the launcher that
+reports its whole exit status; the words before the program follow it,
+ended by "--", with {status} where the launcher takes its status file:
+    python3 test_dialogue.py build/windows/velk.exe --prefix \
+        cmake/windows/wine.sh run build/windows/tests/windows/exit_status.exe {status} --
 """
 
 import collections
 import os
 import resource
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -22,6 +28,59 @@ UNPRIVILEGED = ("setpriv", "--reuid=65534", "--regid=65534", "--clear-groups")
 TRACEBACK_HEADER = b"Image              PC        Routine            Line        Source             \n"
 
 Run = collections.namedtuple("Run", "stdout stderr status files directory")
+
+
+class Platform:
+    """What the platform that runs velk decides: the words that run it, its
+    exit statuses, its paths and its system texts.  Everything else is the
+    same byte for byte."""
+
+    def __init__(self, prefix=()):
+        # velk runs in a directory of its own: the prefix's files by their
+        # full paths.
+        self.prefix = [os.path.abspath(word) if os.path.exists(word) else word for word in prefix]
+        self.windows = bool(prefix)
+
+    def command(self, velk, status_file):
+        return [status_file if word == "{status}" else word for word in self.prefix] + [velk]
+
+    def status(self, returncode, status_file):
+        """The exit status of a run: the launcher's whole one on Windows."""
+        if not self.windows:
+            return returncode
+        with open(status_file) as whole:
+            return int(whole.read(), 16)
+
+    def control_c_status(self):
+        """How a run ended by control-C ends: killed by SIGINT, or with
+        STATUS_CONTROL_C_EXIT."""
+        return 0xC000013A if self.windows else -signal.SIGINT
+
+    def severe_status(self, number):
+        """The exit status of a severe condition: its whole code where the
+        launcher reads it, else the low 8 bits, the message number."""
+        return 0xC0000000 | number if self.windows else number
+
+    def path(self, directory, name):
+        """The full path that messages show for `name` in `directory`."""
+        if self.windows:  # Wine shows the Linux root as drive Z:
+            return "Z:" + os.path.join(directory, name).replace("/", "\\")
+        return os.path.join(directory, name)
+
+    def system_text(self, linux_text):
+        """The system's text for the error that Linux words `linux_text`."""
+        return WINE_TEXTS[linux_text] if self.windows else linux_text
+
+
+# Wine's words for the errors that Linux words as the keys.
+WINE_TEXTS = {
+    "Permission denied": "Access denied.",
+    "No space left on device": "Disk full.",
+    "Bad file descriptor": "Invalid function.",
+    "Broken pipe": "Pipe closed.",
+}
+
+PLATFORM = Platform()
 
 
 def run_velk(velk, files=None, stdin=b"", stdout_path=None, limits=(), unprivileged=False,
@@ -46,15 +105,23 @@ def run_velk(velk, files=None, stdin=b"", stdout_path=None, limits=(), unprivile
         for name, data in (files or {}).items():
             with open(os.path.join(directory, name), "wb") as out:
                 out.write(data)
+        # Wine runs every program unprivileged: the directory and its files
+        # are everyone's, as the user's own would be.
+        for name in (files or {}) if PLATFORM.windows else ():
+            os.chmod(os.path.join(directory, name), 0o666)
         for name, mode in (file_modes or {}).items():
             os.chmod(os.path.join(directory, name), mode)
         if directory_mode is not None:
             os.chmod(directory, directory_mode)
-        elif unprivileged:
+        elif unprivileged or PLATFORM.windows:
             os.chmod(directory, 0o777)
 
-        command = [os.path.realpath(velk)]
-        if unprivileged:
+        status_directory = tempfile.mkdtemp(prefix="velk-status-")
+        os.chmod(status_directory, 0o777)  # Wine's launcher runs unprivileged
+        status_file = os.path.join(status_directory, "status")
+        command = PLATFORM.command(os.path.realpath(velk), status_file)
+        # Under Wine every program runs unprivileged already.
+        if unprivileged and not PLATFORM.windows:
             command = list(UNPRIVILEGED) + command
 
         def prepare_child():
@@ -93,9 +160,10 @@ def run_velk(velk, files=None, stdin=b"", stdout_path=None, limits=(), unprivile
             if os.path.isfile(path) and not os.path.islink(path):
                 with open(path, "rb") as source:
                     left[name] = source.read()
-        return Run(out or b"", err, process.returncode, left, directory)
+        return Run(out or b"", err, PLATFORM.status(process.returncode, status_file), left, directory)
     finally:
         shutil.rmtree(directory, ignore_errors=True)
+        shutil.rmtree(status_directory, ignore_errors=True)
 
 
 def severe_line(number, text):
@@ -109,12 +177,13 @@ def channel_message(number, template, unit, name):
 
 
 def system_text_line(text):
-    return b"velk: " + text.encode("ascii") + b"\r\n"
+    """The system-text line for the error that Linux words `text`."""
+    return b"velk: " + PLATFORM.system_text(text).encode("ascii") + b"\r\n"
 
 
 def path_in(run, name):
     """The full path that messages show for `name` in the run's directory."""
-    return os.path.join(run.directory, name)
+    return PLATFORM.path(run.directory, name)
 
 
 class VelkTestCase(unittest.TestCase):
@@ -126,6 +195,11 @@ class VelkTestCase(unittest.TestCase):
     def run_velk(self, **options):
         return run_velk(self.velk, **options)
 
+    def skip_on_windows(self, reason):
+        """For a test of what only POSIX has; says why on Windows."""
+        if PLATFORM.windows:
+            self.skipTest(reason)
+
     def assertCleanEnd(self, run):
         self.assertEqual(run.stderr, b"")
         self.assertEqual(run.status, 0)
@@ -133,16 +207,23 @@ class VelkTestCase(unittest.TestCase):
     def assertSevere(self, run, number, message_line, system_text=None):
         """The report is the message line (after the system-text line, when
         given), then the traceback's header row; the exit status is the low
-        8 bits of the condition code, that is, the message number."""
+        8 bits of the condition code, that is, the message number (the whole
+        code on Windows)."""
         head = (system_text_line(system_text) if system_text else b"") + message_line
         self.assertEqual(run.stderr[:len(head) + len(TRACEBACK_HEADER)], head + TRACEBACK_HEADER)
-        self.assertEqual(run.status, number)
+        self.assertEqual(run.status, PLATFORM.severe_status(number))
 
 
 def main():
-    """Takes the binary's path from argv[1] and runs the module's tests."""
+    """Takes the binary's path from argv[1], then the words that run it on
+    another platform (--prefix WORD... --), and runs the module's tests."""
+    global PLATFORM
     if len(sys.argv) < 2:
-        sys.exit("usage: %s PATH_TO_VELK [unittest options]" % sys.argv[0])
+        sys.exit("usage: %s PATH_TO_VELK [--prefix WORD... --] [unittest options]" % sys.argv[0])
     VelkTestCase.velk = os.path.abspath(sys.argv.pop(1))
+    if len(sys.argv) > 1 and sys.argv[1] == "--prefix":
+        end = sys.argv.index("--")
+        PLATFORM = Platform(sys.argv[2:end])
+        del sys.argv[1:end + 1]
     unittest.main()
 

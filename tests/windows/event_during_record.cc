@@ -1,0 +1,57 @@
+// event_during_record CHANNEL EVENT
+//
+// The main thread is in the middle of a record on CHANNEL (-4 reading
+// standard input, which never brings a line; -1, 1 or 99 having written
+// half a record) when console event EVENT comes on a thread of its own, as
+// Windows delivers it.  Once the event has claimed the end, the main thread
+// ends its statement and goes on writing records to the result file while
+// the event closes the channels and ends the process: the event's report
+// must be the run's only one, with the event's status.
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "report/record_output.h"
+#include "runtime/channel.h"
+#include "runtime/console_events.h"
+#include "runtime/file_channel.h"
+#include "runtime/platform.h"
+#include "runtime/run_end.h"
+
+namespace {
+
+using namespace velk;
+
+void wait_for_the_events_claim() {
+  for (int i = 0; i < 5000 && !console_event_ends_run(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) return 125;
+  const int number = std::atoi(argv[1]);
+  const int event = std::atoi(argv[2]);
+  register_console_event_handler();
+  open_file_channel(kResultFileChannel, "VELK_RESULT.txt", OpenStatus::replace);
+  open_file_channel(kFaultFileChannel, "1Fault_Source_Data.txt", OpenStatus::open_or_create);
+  FREE_WRITE(kResultFileChannel, "before the event");
+  {
+    ChannelStatement statement(statement_channel(number));
+    const SystemHandle handle = statement.channel().handle;
+    if (number == kConsoleInputChannel) {
+      platform_raise_console_event_for_testing(event);
+      char byte;
+      platform_read(handle, &byte, 1);  // the event ends the process meanwhile
+      return 124;
+    }
+    std::size_t written = 0;
+    platform_write_all(handle, "half a re", 9, written);
+    platform_raise_console_event_for_testing(event);
+    wait_for_the_events_claim();
+  }
+  for (int i = 0; i < 100000; ++i) FREE_WRITE(kResultFileChannel, "after the event");
+  return 123;
+}
