@@ -48,7 +48,7 @@ class RowFile {
 
   // Back to the first row, as if the file had just been opened.
   void rewind() {
-    ::lseek(channel_->fd, 0, SEEK_SET);
+    ::lseek(static_cast<int>(channel_->handle), 0, SEEK_SET);
     channel_->input.clear();
     channel_->input_pos = 0;
     channel_->input_ended = false;

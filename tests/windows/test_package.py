@@ -1,0 +1,56 @@
+"""The Windows zip: what it holds, and the run that doc/windows.txt shows
+(velk < answers.txt in a Command Prompt) on its own example, under Wine.
+
+    python3 test_package.py CPACK CPACK_CONFIG GOLDEN_DIR EMULATOR...
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+import zipfile
+
+
+class WindowsPackage(unittest.TestCase):
+    cpack = config = golden = None
+    emulator = []
+
+    def test_the_zip_runs_as_its_text_says(self):
+        work = tempfile.mkdtemp(prefix="velk-zip-")
+        try:
+            subprocess.run([self.cpack, "--config", self.config, "-B", work], check=True,
+                           stdout=subprocess.DEVNULL)
+            [name] = [entry for entry in os.listdir(work) if entry.endswith(".zip")]
+            with zipfile.ZipFile(os.path.join(work, name)) as archive:
+                top = name[:-len(".zip")] + "/"
+                self.assertEqual(sorted(archive.namelist()),
+                                 [top + entry for entry in
+                                  ("1Fault_Source_Data.txt", "README.md", "velk.exe", "windows.txt")])
+                archive.extractall(work)
+            folder = os.path.join(work, top)
+            with open(os.path.join(folder, "answers.txt"), "wb") as answers:
+                answers.write(b"1\r\n\r\n")
+            for root, directories, files in os.walk(work):
+                os.chmod(root, 0o777)  # Wine runs unprivileged
+                for entry in files:
+                    os.chmod(os.path.join(root, entry), 0o666)
+            run = subprocess.run(self.emulator + ["cmd", "/c", "velk < answers.txt"], cwd=folder,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+            with open(os.path.join(self.golden, "example_stdout.txt"), "rb") as golden:
+                self.assertEqual(run.stdout, golden.read())
+            with open(os.path.join(self.golden, "example_result.txt"), "rb") as golden, \
+                    open(os.path.join(folder, "VELK_RESULT.txt"), "rb") as result:
+                self.assertEqual(result.read(), golden.read())
+            self.assertEqual(run.stderr, b"")
+            self.assertEqual(run.returncode, 0)
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    WindowsPackage.cpack, WindowsPackage.config, WindowsPackage.golden = sys.argv[1:4]
+    WindowsPackage.emulator = sys.argv[4:]
+    del sys.argv[1:]
+    unittest.main()
