@@ -3,7 +3,8 @@
 import resource
 
 import velk_expected as ex
-from velk_run import VelkTestCase, channel_message, main, path_in
+import velk_run
+from velk_run import VelkTestCase, channel_message, main, path_in, traceback_rows
 
 HEAD = b"FAULT TABLE\nID  A  B  AUX  C  MAG  E  DIST\n--\n"
 
@@ -61,6 +62,18 @@ class TablesThatFail(VelkTestCase):
         self.assertEqual(run.files, {ex.FAULT_FILE: b"", ex.RESULT_FILE: b""})
         self.assertSevere(run, 24, channel_message(24, "end-of-file during read", 1,
                                                    path_in(run, ex.FAULT_FILE)))
+        # The program's routines, innermost first, in the program's own
+        # module; every other frame unknown but for its module.
+        rows = traceback_rows(run.stderr)
+        self.assertLessEqual(len(rows), 20)
+        named = [(row.image, row.routine, row.source) for row in rows if row.routine != "Unknown"]
+        image = velk_run.PLATFORM.program_image()
+        self.assertEqual(named, [(image, "FAULT_DATAS", "fault_data.cc"), (image, "VELK", "velk.cc")])
+        self.assertEqual(rows[0].image, image)
+        for row in rows:
+            self.assertRegex(row.pc, "^[0-9A-F]{8}$")
+            if row.routine == "Unknown":
+                self.assertEqual((row.line, row.source), ("Unknown", "Unknown"))
 
     def test_files_that_end_the_run(self):
         # (what is shown, file content, number, template)

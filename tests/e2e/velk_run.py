@@ -56,6 +56,10 @@ class Platform:
         STATUS_CONTROL_C_EXIT."""
         return 0xC000013A if self.windows else -signal.SIGINT
 
+    def program_image(self):
+        """The Image column of the program's own frames."""
+        return "velk.exe" if self.windows else "velk"
+
     def severe_status(self, number):
         """The exit status of a severe condition: its whole code where the
         launcher reads it, else the low 8 bits, the message number."""
@@ -174,6 +178,16 @@ def severe_line(number, text):
 def channel_message(number, template, unit, name):
     """A severe message line whose template names a channel."""
     return severe_line(number, "%s, unit %d, file %s" % (template, unit, name))
+
+
+TracebackRow = collections.namedtuple("TracebackRow", "image pc routine line source")
+
+
+def traceback_rows(stderr):
+    """The rows of the traceback that ends a report, by their columns."""
+    rows = stderr.split(TRACEBACK_HEADER, 1)[1].decode("ascii").split("\n")[:-1]
+    return [TracebackRow(row[:17].rstrip(), row[19:27], row[29:46].rstrip(), row[48:58].strip(),
+                         row[60:]) for row in rows]
 
 
 def system_text_line(text):
