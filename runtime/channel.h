@@ -85,8 +85,8 @@ Channel& connect_channel(int number, std::string name, SystemHandle handle);
 Channel& console_input();
 Channel& console_output();
 
-// Forgets a channel without closing its handle (a failed open).
-// The caller holds the channel's statement.
+// Forgets a channel without closing its handle.  The caller holds the
+// channel's busy flag (through its statement, or in the end-of-run closing).
 void forget_channel(Channel& channel);
 
 // The most channels the table holds.

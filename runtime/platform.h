@@ -1,9 +1,11 @@
 // The operations through which the run-time talks to the operating system.
 // Each platform has one implementation of them in its own folder
 // (runtime/posix/ for Linux, runtime/windows/ for Windows); the build
-// compiles the folder of the target and nothing above this header sees a
-// system type or a system header.  The operations are plain and do no reporting: they hand back the
-// system's error code, and the caller decides what the failure means.
+// compiles the folder of the target, and above this header no file sees a
+// system type or a system call of its own (the traceback's own-stack
+// thread uses POSIX threads, which both platforms' run-times provide).  The
+// operations are plain and do no reporting: they hand back the system's
+// error code, and the caller decides what the failure means.
 //
 // Texts cross this interface as UTF-8 bytes; a platform whose system speaks
 // another encoding converts at its edge.

@@ -1,7 +1,8 @@
 // The failure reporter.  Every failure of the program comes here at the
 // point where it happens; nothing returns a status.  A severe condition
 // writes its report (message line and traceback) to standard error, closes
-// the channels and ends the process with the low 8 bits of its code.
+// the channels and ends the process with its code as exit status (of which
+// POSIX keeps the low 8 bits).
 #pragma once
 
 #include <initializer_list>

@@ -7,13 +7,16 @@
 #   <prefix>/LICENSE (the licence text of libbacktrace's sources)
 #
 # usage: build_libbacktrace.sh PREFIX [C-COMPILER]
-# The tarball is /usr/src/gcc-12/gcc-12.2.0-dfsg.tar.xz unless
+# The tarball is the one gcc-12-source installs in /usr/src/gcc-12/ unless
 # VELK_GCC_SOURCE_TARBALL names another.
 set -eu
 
 prefix=$1
 cc=${2:-x86_64-w64-mingw32-gcc-posix}
-tarball=${VELK_GCC_SOURCE_TARBALL:-/usr/src/gcc-12/gcc-12.2.0-dfsg.tar.xz}
+if [ -z "${VELK_GCC_SOURCE_TARBALL:-}" ]; then
+  for candidate in /usr/src/gcc-12/gcc-*.tar.xz; do VELK_GCC_SOURCE_TARBALL=$candidate; done
+fi
+tarball=${VELK_GCC_SOURCE_TARBALL:-/usr/src/gcc-12/gcc-12.tar.xz}
 host=x86_64-w64-mingw32
 
 if [ ! -r "$tarball" ]; then

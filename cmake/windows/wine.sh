@@ -56,7 +56,6 @@ case "$command" in
     make_prefix ;;
   run)
     ( prepare; [ -f "$WINEPREFIX/.velk-ready" ] || make_prefix )
-    exec 9>&-
     as_user wine "$@" ;;
   *)
     echo "usage: wine.sh ensure | fresh | run PROGRAM [ARGUMENT...]" >&2

@@ -29,8 +29,10 @@ SystemError platform_keep_standard_stream(StandardStream stream) {
   const int placeholder = ::open("/", O_PATH | O_CLOEXEC);
   if (placeholder < 0) return errno;
   if (placeholder != fd) {
-    ::dup2(placeholder, fd);
+    const int moved = ::dup2(placeholder, fd);
+    const int error = errno;
     ::close(placeholder);
+    if (moved < 0) return error;
   }
   return 0;
 }
