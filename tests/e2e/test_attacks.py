@@ -75,7 +75,7 @@ def mount_namespace():
     if AS_ROOT:
         return ["unshare", "--mount"]
     command = ["unshare", "--user", "--map-root-user", "--mount"]
-    probe = subprocess.run(command + ["true"], capture_output=True)
+    probe = subprocess.run(command + ["mount", "-t", "tmpfs", "tmpfs", "/mnt"], capture_output=True)
     if probe.returncode != 0:
         raise unittest.SkipTest("mounting a tmpfs needs root or an unprivileged user namespace, "
                                 "which this system refuses (%s)" %
