@@ -52,12 +52,13 @@ class FileSizeLimit(VelkTestCase):
                             self.assertTrue(THOUSAND_CONSOLE.startswith(console.read()))
 
 
-# Mounts a 4 KiB tmpfs on $1 in a mount namespace of its own, which ends
-# with the run and takes the mount with it; links the fault file $2 into
-# it; runs velk ($3) there and copies the result file out to $4.
+# Mounts a 4 KiB tmpfs on $1, unmounted when the script ends; links the
+# fault file $2 into it; runs velk ($3) there and copies the result file
+# out to $4.
 FULL_RUN_SCRIPT = """
 set -e
 mount -t tmpfs -o size=4k tmpfs "$1"
+trap 'cd / && umount "$1"' EXIT
 ln -s "$2" "$1/%s"
 cd "$1"
 status=0
@@ -67,13 +68,13 @@ exit $status
 """ % (ex.FAULT_FILE, ex.RESULT_FILE)
 
 
-def mount_namespace():
-    """The words that run a command where it may mount a file system: a
-    mount namespace of its own as root, else one in a user namespace in
-    which the user is root.  Raises unittest.SkipTest where the system
-    allows neither."""
+def where_a_tmpfs_mounts():
+    """The words that run a command where it may mount a tmpfs: none as
+    root; else a mount namespace in a user namespace in which the user is
+    root, whose mounts end with it.  Raises unittest.SkipTest where the
+    system refuses that."""
     if AS_ROOT:
-        return ["unshare", "--mount"]
+        return []
     command = ["unshare", "--user", "--map-root-user", "--mount"]
     probe = subprocess.run(command + ["mount", "-t", "tmpfs", "tmpfs", "/mnt"], capture_output=True)
     if probe.returncode != 0:
@@ -85,7 +86,7 @@ def mount_namespace():
 
 class NearlyFullFileSystem(VelkTestCase):
     def test_a_record_taken_in_part_is_cut_back(self):
-        command = mount_namespace()
+        command = where_a_tmpfs_mounts()
         with tempfile.TemporaryDirectory(prefix="velk-full-") as outside:
             outside = os.path.realpath(outside)
             table = os.path.join(outside, ex.FAULT_FILE)
@@ -99,6 +100,11 @@ class NearlyFullFileSystem(VelkTestCase):
             process = subprocess.run(command + ["sh", "-c", FULL_RUN_SCRIPT, "sh", mount, table,
                                                 os.path.realpath(self.velk), copied],
                                      input=b"1\n\n", capture_output=True, timeout=60)
+            left_mounted = os.path.ismount(mount)
+            if left_mounted:
+                subprocess.run(["umount", "--lazy", mount], check=True)
+            self.assertFalse(left_mounted, "the tmpfs was left mounted")
+            self.assertTrue(os.path.exists(copied), process.stderr.decode(errors="replace"))
             with open(copied, "rb") as source:
                 result = source.read()
         head = (b"velk: No space left on device\r\n" +
