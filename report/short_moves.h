@@ -35,6 +35,7 @@ inline constexpr char kEightAsterisks[8] = {'*', '*', '*', '*', '*', '*', '*', '
 // first bytes of `eight`, which are all that one character, so no move
 // reads from an offset into it.
 inline void fill_short(char* out, std::ptrdiff_t n, const char (&eight)[8]) {
+  if (n <= 0) return;  // the common case of a field its text fills
   if (n > 16) {
     std::memset(out, eight[0], static_cast<std::size_t>(n));
   } else if (n >= 8) {
@@ -46,7 +47,7 @@ inline void fill_short(char* out, std::ptrdiff_t n, const char (&eight)[8]) {
   } else if (n >= 2) {
     std::memcpy(out, eight, 2);
     std::memcpy(out + n - 2, eight, 2);
-  } else if (n == 1) {
+  } else {
     *out = eight[0];
   }
 }
