@@ -11,10 +11,10 @@ namespace velk {
 namespace {
 
 // Blanks from `out` up to `end`.
-void blank(char* out, const char* end) { fill_short(out, end, kEightBlanks); }
+void blank(char* out, const char* end) { fill_short(out, end - out, kEightBlanks); }
 
 // A number too wide for its field shows asterisks.
-void fill_asterisks(char* out, int width) { fill_short(out, out + width, kEightAsterisks); }
+void fill_asterisks(char* out, int width) { fill_short(out, width, kEightAsterisks); }
 
 // The same, true, for the FIXED writers' "done".
 bool show_asterisks(char* out, int width) {

@@ -36,10 +36,10 @@ inline void write_text_field(char* out, int width, std::string_view text) {
   const auto w = static_cast<std::size_t>(width);
   const std::size_t shown = text.size() < w ? text.size() : w;
   char* const start = out + (w - shown);
-  fill_short(out, start, kEightBlanks);
+  fill_short(out, start - out, kEightBlanks);
   copy_short(start, text.data(), shown);
 }
-inline void write_blank_field(char* out, int width) { fill_short(out, out + width, kEightBlanks); }
+inline void write_blank_field(char* out, int width) { fill_short(out, width, kEightBlanks); }
 void write_int_field(char* out, int width, std::int32_t value);
 void write_fixed_field(char* out, int width, int decimals, float value);
 

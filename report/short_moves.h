@@ -29,17 +29,26 @@ inline void copy_short(char* out, const char* from, std::size_t n) {
 inline constexpr char kEightBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 inline constexpr char kEightAsterisks[8] = {'*', '*', '*', '*', '*', '*', '*', '*'};
 
-// One character, given eight times in `eight`, from `out` up to `end`.
-inline void fill_short(char* out, const char* end, const char (&eight)[8]) {
-  if (end <= out) return;
-  const auto n = static_cast<std::size_t>(end - out);
+// One character, given eight times in `eight`, in the `n` bytes at `out`
+// (none when `n` is not positive).  A count rather than an end, which
+// would be a pointer into bytes not written yet.  Every move takes the
+// first bytes of `eight`, which are all that one character, so no move
+// reads from an offset into it.
+inline void fill_short(char* out, std::ptrdiff_t n, const char (&eight)[8]) {
+  if (n <= 0) return;  // the common case of a field its text fills
   if (n > 16) {
-    std::memset(out, eight[0], n);
-  } else if (n > 8) {
+    std::memset(out, eight[0], static_cast<std::size_t>(n));
+  } else if (n >= 8) {
     std::memcpy(out, eight, 8);
     std::memcpy(out + n - 8, eight, 8);
+  } else if (n >= 4) {
+    std::memcpy(out, eight, 4);
+    std::memcpy(out + n - 4, eight, 4);
+  } else if (n >= 2) {
+    std::memcpy(out, eight, 2);
+    std::memcpy(out + n - 2, eight, 2);
   } else {
-    copy_short(out, eight, n);
+    *out = eight[0];
   }
 }
 

@@ -5,7 +5,9 @@
 #include <charconv>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <string_view>
+#include <system_error>
 
 namespace velk {
 
@@ -20,9 +22,11 @@ class BoundedText {
     size_ += length;
   }
 
+  // Room for every long: its digits10 + 1 digits and a sign.
   void put_int(long value) {
-    char digits[24];
+    char digits[std::numeric_limits<long>::digits10 + 2];
     const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    if (result.ec != std::errc()) return;
     put(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
   }
 

@@ -1,26 +1,29 @@
 #!/bin/sh
 # Builds libbacktrace for x86_64-w64-mingw32 from the GCC source tarball of
-# Debian's gcc-12-source package, as a static library with its header and
-# licence:
+# the cross compiler's own version (Debian's gcc-N-source), as a static
+# library with its header and licence:
 #   <prefix>/lib/libbacktrace.a
 #   <prefix>/include/backtrace.h, backtrace-supported.h, gstdint.h
 #   <prefix>/LICENSE (the licence text of libbacktrace's sources)
 #
 # usage: build_libbacktrace.sh PREFIX [C-COMPILER]
-# The tarball is the one gcc-12-source installs in /usr/src/gcc-12/ unless
-# VELK_GCC_SOURCE_TARBALL names another.
+# The tarball is the one gcc-N-source installs in /usr/src/gcc-N/, N the
+# major version of the compiler, unless VELK_GCC_SOURCE_TARBALL names
+# another.
 set -eu
 
 prefix=$1
 cc=${2:-x86_64-w64-mingw32-gcc-posix}
+version=$("$cc" -dumpversion)  # "12-posix" from Debian's mingw-w64
+major=${version%%[!0-9]*}
 if [ -z "${VELK_GCC_SOURCE_TARBALL:-}" ]; then
-  for candidate in /usr/src/gcc-12/gcc-*.tar.xz; do VELK_GCC_SOURCE_TARBALL=$candidate; done
+  for candidate in /usr/src/gcc-"$major"/gcc-*.tar.xz; do VELK_GCC_SOURCE_TARBALL=$candidate; done
 fi
-tarball=${VELK_GCC_SOURCE_TARBALL:-/usr/src/gcc-12/gcc-12.tar.xz}
+tarball=${VELK_GCC_SOURCE_TARBALL:-/usr/src/gcc-$major/gcc-$major.tar.xz}
 host=x86_64-w64-mingw32
 
 if [ ! -r "$tarball" ]; then
-  echo "build_libbacktrace.sh: $tarball not found; install gcc-12-source" >&2
+  echo "build_libbacktrace.sh: $tarball not found; install gcc-$major-source, the GCC sources of $cc" >&2
   exit 1
 fi
 

@@ -1,7 +1,8 @@
 # libbacktrace for the Windows build: built once per build tree by
-# build_libbacktrace.sh from the GCC sources of Debian's gcc-12-source, kept
-# in <build>/libbacktrace with its licence.  Sets VELK_LIBBACKTRACE to an
-# imported target that carries the library and its header.
+# build_libbacktrace.sh from the GCC sources of the cross compiler's version
+# (Debian's gcc-N-source), kept in <build>/libbacktrace with its licence.
+# Sets VELK_LIBBACKTRACE to an imported target that carries the library and
+# its header.
 set(VELK_LIBBACKTRACE_DIR ${CMAKE_BINARY_DIR}/libbacktrace)
 if(NOT EXISTS ${VELK_LIBBACKTRACE_DIR}/lib/libbacktrace.a)
   message(STATUS "Building libbacktrace for ${CMAKE_SYSTEM_NAME} in ${VELK_LIBBACKTRACE_DIR}")

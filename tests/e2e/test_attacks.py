@@ -10,9 +10,10 @@ import signal
 import subprocess
 import tempfile
 import time
+import unittest
 
 import velk_expected as ex
-from velk_run import TRACEBACK_HEADER, VelkTestCase, channel_message, main, path_in
+from velk_run import AS_ROOT, TRACEBACK_HEADER, VelkTestCase, channel_message, main, path_in
 
 THOUSAND = [ex.Fault(i, 5.0 + (i % 30) / 10, float(1 + i % 97)) for i in range(1, 1001)]
 THOUSAND_CONTENT = ex.fault_file(THOUSAND)
@@ -51,27 +52,61 @@ class FileSizeLimit(VelkTestCase):
                             self.assertTrue(THOUSAND_CONSOLE.startswith(console.read()))
 
 
+# Mounts a 4 KiB tmpfs on $1, unmounted when the script ends; links the
+# fault file $2 into it; runs velk ($3) there and copies the result file
+# out to $4.
+FULL_RUN_SCRIPT = """
+set -e
+mount -t tmpfs -o size=4k tmpfs "$1"
+trap 'cd / && umount "$1"' EXIT
+ln -s "$2" "$1/%s"
+cd "$1"
+status=0
+"$3" || status=$?
+cp "$1/%s" "$4"
+exit $status
+""" % (ex.FAULT_FILE, ex.RESULT_FILE)
+
+
+def where_a_tmpfs_mounts():
+    """The words that run a command where it may mount a tmpfs: none as
+    root; else a mount namespace in a user namespace in which the user is
+    root, whose mounts end with it.  Raises unittest.SkipTest where the
+    system refuses that."""
+    if AS_ROOT:
+        return []
+    command = ["unshare", "--user", "--map-root-user", "--mount"]
+    probe = subprocess.run(command + ["mount", "-t", "tmpfs", "tmpfs", "/mnt"], capture_output=True)
+    if probe.returncode != 0:
+        raise unittest.SkipTest("mounting a tmpfs needs root or an unprivileged user namespace, "
+                                "which this system refuses (%s)" %
+                                probe.stderr.decode(errors="replace").strip())
+    return command
+
+
 class NearlyFullFileSystem(VelkTestCase):
     def test_a_record_taken_in_part_is_cut_back(self):
-        if os.geteuid() != 0:
-            self.skipTest("mounting a tmpfs needs root (CI runs as root)")
+        command = where_a_tmpfs_mounts()
         with tempfile.TemporaryDirectory(prefix="velk-full-") as outside:
+            outside = os.path.realpath(outside)
             table = os.path.join(outside, ex.FAULT_FILE)
             with open(table, "wb") as out:
                 out.write(THOUSAND_CONTENT)
             mount = os.path.join(outside, "small")
             os.mkdir(mount)
-            subprocess.run(["mount", "-t", "tmpfs", "-o", "size=4k", "tmpfs", mount], check=True)
-            try:
-                # The table lies outside the 4 KiB file system, which the
-                # result file fills.
-                os.symlink(table, os.path.join(mount, ex.FAULT_FILE))
-                process = subprocess.run([os.path.realpath(self.velk)], cwd=mount, input=b"1\n\n",
-                                         capture_output=True, timeout=60)
-                with open(os.path.join(mount, ex.RESULT_FILE), "rb") as source:
-                    result = source.read()
-            finally:
-                subprocess.run(["umount", mount], check=True)
+            copied = os.path.join(outside, "result-copy")
+            # The table lies outside the 4 KiB file system, which the result
+            # file fills.
+            process = subprocess.run(command + ["sh", "-c", FULL_RUN_SCRIPT, "sh", mount, table,
+                                                os.path.realpath(self.velk), copied],
+                                     input=b"1\n\n", capture_output=True, timeout=60)
+            left_mounted = os.path.ismount(mount)
+            if left_mounted:
+                subprocess.run(["umount", "--lazy", mount], check=True)
+            self.assertFalse(left_mounted, "the tmpfs was left mounted")
+            self.assertTrue(os.path.exists(copied), process.stderr.decode(errors="replace"))
+            with open(copied, "rb") as source:
+                result = source.read()
         head = (b"velk: No space left on device\r\n" +
                 channel_message(38, "error during write", 99, os.path.join(mount, ex.RESULT_FILE)))
         self.assertEqual(process.stderr[:len(head) + len(TRACEBACK_HEADER)], head + TRACEBACK_HEADER)

@@ -23,6 +23,10 @@ import unittest
 STDIN_CLOSED = "closed"
 STDIN_DEVNULL = "devnull"
 
+# Root is granted what the tests of a denied permission deny, so as root
+# those runs drop to user and group 65534; an ordinary user is denied it
+# already and runs them as itself.
+AS_ROOT = os.geteuid() == 0
 UNPRIVILEGED = ("setpriv", "--reuid=65534", "--regid=65534", "--clear-groups")
 
 TRACEBACK_HEADER = b"Image              PC        Routine            Line        Source             \n"
@@ -97,13 +101,17 @@ def run_velk(velk, files=None, stdin=b"", stdout_path=None, limits=(), unprivile
     stdout_path: a path to open as standard output instead of capturing it
         (stdout is then b"").
     limits: (resource, soft_and_hard_limit) pairs set in the child.
-    unprivileged: run as user and group 65534; the directory is made
-        writable for everyone unless directory_mode says otherwise.
+    unprivileged: run without root's permissions: as user and group 65534
+        when the test runs as root, the directory then made writable for
+        everyone unless directory_mode says otherwise; else as the test's
+        own user.
     file_modes: name -> mode applied after the files are written.
     environment: velk's whole environment, in place of the test's own.
     Returns a Run with stdout and stderr bytes, the exit status, the regular
     files left in the directory (name -> bytes) and the directory's real path.
     """
+    # Under Wine every program runs unprivileged already.
+    drop_root = unprivileged and AS_ROOT and not PLATFORM.windows
     directory = os.path.realpath(tempfile.mkdtemp(prefix="velk-e2e-"))
     try:
         for name, data in (files or {}).items():
@@ -117,15 +125,14 @@ def run_velk(velk, files=None, stdin=b"", stdout_path=None, limits=(), unprivile
             os.chmod(os.path.join(directory, name), mode)
         if directory_mode is not None:
             os.chmod(directory, directory_mode)
-        elif unprivileged or PLATFORM.windows:
+        elif drop_root or PLATFORM.windows:
             os.chmod(directory, 0o777)
 
         status_directory = tempfile.mkdtemp(prefix="velk-status-")
         os.chmod(status_directory, 0o777)  # Wine's launcher runs unprivileged
         status_file = os.path.join(status_directory, "status")
         command = PLATFORM.command(os.path.realpath(velk), status_file)
-        # Under Wine every program runs unprivileged already.
-        if unprivileged and not PLATFORM.windows:
+        if drop_root:
             command = list(UNPRIVILEGED) + command
 
         def prepare_child():

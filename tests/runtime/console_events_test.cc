@@ -49,9 +49,24 @@ void wait_for_byte(int fd) {
   }
 }
 
+// ThreadSanitizer holds a signal back until the program's next intercepted
+// call, so a child signalled just as it enters a blocking read would wait
+// there for ever.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VELK_SIGNALS_HELD_BACK
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__) || defined(VELK_SIGNALS_HELD_BACK)
+constexpr bool kSignalsHeldBack = true;
+#else
+constexpr bool kSignalsHeldBack = false;
+#endif
+
 // The child waits in a console read, holding the console input channel as
 // the reader does, while the parent sends the event's signal.
 TEST(ConsoleEvents, EachEventReportsItsWordClosesAndEnds) {
+  if (kSignalsHeldBack) GTEST_SKIP() << "ThreadSanitizer holds back a signal sent into a waiting read";
   struct Case {
     int signal_number;
     const char* word;
