@@ -34,6 +34,15 @@ bool ON_CONSOLE_EVENT(int event) {
   end_run_for_console_event(event);
 }
 
+void hand_over_console_hang_up() {
+  const HeldConsoleEvents held;
+  ON_CONSOLE_EVENT(window_close);
+}
+
+HeldConsoleEvents::HeldConsoleEvents() { platform_hold_console_events(); }
+
+HeldConsoleEvents::~HeldConsoleEvents() { platform_release_console_events(); }
+
 bool console_hung_up() { return platform_console_hung_up(); }
 
 }  // namespace velk

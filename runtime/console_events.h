@@ -30,6 +30,25 @@ void register_console_event_handler();
 // For any other event it returns false: not handled.
 bool ON_CONSOLE_EVENT(int event);
 
+// A console read or write that met a hung-up terminal (console_hung_up)
+// hands it over to the window-CLOSE event, as its signal would: with the
+// other console events held off from before the event claims the end, so
+// that no second event comes between the claim and the end.  Does not
+// return when the event is handled; when the program's own end was claimed
+// already (and the platform lets that end go on), releases the events and
+// returns.
+void hand_over_console_hang_up();
+
+// Holds the console events off for its lifetime (platform.h): one that
+// comes meanwhile is taken when it ends.  Not nested.
+class HeldConsoleEvents {
+ public:
+  HeldConsoleEvents();
+  ~HeldConsoleEvents();
+  HeldConsoleEvents(const HeldConsoleEvents&) = delete;
+  HeldConsoleEvents& operator=(const HeldConsoleEvents&) = delete;
+};
+
 // True when standard input (or standard output) was a terminal at start-up
 // and that terminal has since hung up.  The program asks this when a
 // console read or write fails or ends, and calls ON_CONSOLE_EVENT

@@ -7,6 +7,7 @@
 #include "runtime/channel.h"
 #include "runtime/failure_observer.h"
 #include "runtime/platform.h"
+#include "runtime/system_text.h"
 #include "runtime/traceback.h"
 
 namespace velk {
@@ -19,8 +20,11 @@ std::atomic<Claim> claim{Claim::nobody};
 static_assert(std::atomic<Claim>::is_always_lock_free);
 
 // The report is composed in static storage, so that a report can be made
-// when no memory can be had: the message line and a traceback of 21 rows.
+// when no memory can be had: the system-text line and the message line,
+// then, in their place, a traceback of 21 rows.
 constexpr std::size_t kReportCapacity = 8192;
+constexpr std::size_t kSystemTextLineCapacity = 1100;
+static_assert(kSystemTextLineCapacity + kLineCapacity <= kReportCapacity);
 char report_buffer[kReportCapacity];
 
 // The name of a channel whose close failed, copied out before its lock is
@@ -72,10 +76,15 @@ void CLOSE_ALL_CHANNELS() {
   }
 }
 
-void severe_end(CONDITION_CODE code, std::initializer_list<MessageValue> values) {
-  std::size_t n = compose_line(code, values, report_buffer, kLineCapacity);
-  n += write_traceback(report_buffer + n, kReportCapacity - n);
+void severe_end(CONDITION_CODE code, std::initializer_list<MessageValue> values, int system_error) {
+  // Composed before the claim, so that the lines go out right after it: a
+  // console event after the claim ends the process at once.
+  std::size_t n = 0;
+  if (system_error != 0) n = format_system_text_line(system_error, report_buffer, kSystemTextLineCapacity);
+  n += compose_line(code, values, report_buffer + n, kLineCapacity);
+  claim_run_end_for_program();
   write_to_standard_error(report_buffer, n);
+  write_to_standard_error(report_buffer, write_traceback(report_buffer, kReportCapacity));
   end_run(code);
 }
 
