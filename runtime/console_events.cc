@@ -27,7 +27,7 @@ bool ON_CONSOLE_EVENT(int event) {
   // The program's own end (a severe failure, or the main routine's return)
   // is under way: its report is the run's only one.
   if (!claim_run_end(RunEnder::console_event)) {
-    platform_console_event_during_end(event);
+    console_event_during_program_end(event);
     return true;
   }
   REPORT_CONDITION(make_code(Severity::error, Message::console_event_abort), {word});

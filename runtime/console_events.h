@@ -24,9 +24,11 @@ void register_console_event_handler();
 // event 0 ends the process as the platform tells an interrupted run (by
 // SIGINT on POSIX, status 130 in a shell; STATUS_CONTROL_C_EXIT on
 // Windows).  If the program is already ending the process, the event
-// makes no report: on POSIX, where it interrupted that ending (which may be
-// blocked), it ends the process at once in the same way; where it runs on
-// a thread of its own, it returns true and the program's end goes on.
+// makes no report of its own (it writes the severe end's system-text and
+// message lines if it came before they were written): on POSIX, where it
+// interrupted that ending (which may be blocked), it ends the process at
+// once in the same way; where it runs on a thread of its own, it returns
+// true and the program's end goes on.
 // For any other event it returns false: not handled.
 bool ON_CONSOLE_EVENT(int event);
 

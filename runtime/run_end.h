@@ -56,11 +56,18 @@ void CLOSE_ALL_CHANNELS();
 // line for `system_error` (none when it is 0) and the message line for
 // `code` to standard error in one piece, then makes the traceback and
 // writes it after them, then end_run with the whole code (of which the
-// platform may keep only the low bits).  The lines go out the moment the
-// end is claimed: the traceback takes a while to make, and a console event
-// that comes meanwhile cuts only the traceback short.
+// platform may keep only the low bits).  The lines are composed before the
+// claim and go out right after it: the traceback takes a while to make,
+// and a console event that comes meanwhile cuts only the traceback short.
 [[noreturn]] void severe_end(CONDITION_CODE code, std::initializer_list<MessageValue> values,
                              int system_error = 0);
+
+// A console event that came once the program had claimed the end: writes
+// the severe end's lines when the event came between the claim and their
+// write, so that they are never lost, then hands the event to
+// platform_console_event_during_end (which ends the process at once on
+// POSIX, and returns where events come on threads of their own).
+void console_event_during_program_end(int event);
 
 // Closes the channels (CLOSE_ALL_CHANNELS) and ends the process with
 // `status`.
