@@ -52,7 +52,10 @@ class FileSizeLimit(VelkTestCase):
 
 
 class NearlyFullFileSystem(VelkTestCase):
-    def test_a_record_taken_in_part_is_cut_back(self):
+    def run_on_small_tmpfs(self, size, environment=None):
+        """Runs velk with its result file on a tmpfs of `size` bytes, which
+        the result file fills (the table lies outside it).  Returns the
+        finished process, the result file's bytes and the mount's path."""
         if os.geteuid() != 0:
             self.skipTest("mounting a tmpfs needs root (CI runs as root)")
         with tempfile.TemporaryDirectory(prefix="velk-full-") as outside:
@@ -61,23 +64,42 @@ class NearlyFullFileSystem(VelkTestCase):
                 out.write(THOUSAND_CONTENT)
             mount = os.path.join(outside, "small")
             os.mkdir(mount)
-            subprocess.run(["mount", "-t", "tmpfs", "-o", "size=4k", "tmpfs", mount], check=True)
+            subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%d" % size, "tmpfs", mount], check=True)
             try:
-                # The table lies outside the 4 KiB file system, which the
-                # result file fills.
                 os.symlink(table, os.path.join(mount, ex.FAULT_FILE))
                 process = subprocess.run([os.path.realpath(self.velk)], cwd=mount, input=b"1\n\n",
-                                         capture_output=True, timeout=60)
+                                         capture_output=True, timeout=60, env=environment)
                 with open(os.path.join(mount, ex.RESULT_FILE), "rb") as source:
                     result = source.read()
             finally:
                 subprocess.run(["umount", mount], check=True)
+        return process, result, mount
+
+    def assertWholeRecords(self, result, size):
+        self.assertTrue(THOUSAND_RESULT.startswith(result) and result.endswith(b"\r\n"), result[-80:])
+        self.assertGreater(len(result), size - 40)
+
+    def test_a_record_taken_in_part_is_cut_back(self):
+        process, result, mount = self.run_on_small_tmpfs(4096)
         head = (b"velk: No space left on device\r\n" +
                 channel_message(38, "error during write", 99, os.path.join(mount, ex.RESULT_FILE)))
         self.assertEqual(process.stderr[:len(head) + len(TRACEBACK_HEADER)], head + TRACEBACK_HEADER)
         self.assertEqual(process.returncode, 38)
-        self.assertTrue(THOUSAND_RESULT.startswith(result) and result.endswith(b"\r\n"), result[-80:])
-        self.assertGreater(len(result), 4096 - 40)
+        self.assertWholeRecords(result, 4096)
+
+    def test_control_c_at_the_cut_back_waits_for_it(self):
+        # The interrupt is raised as the torn record's cut-back begins (the
+        # second ftruncate; the first empties the file at its open): it is
+        # taken once the cut is made, so the file holds whole records only.
+        library = os.environ.get("VELK_INTERPOSED_CALLS")
+        if not library:
+            self.skipTest("the interposed-calls library is not built (sanitizer builds)")
+        environment = dict(os.environ, LD_PRELOAD=library,
+                           VELK_CALLS_RAISE="ftruncate:2:%d" % signal.SIGINT)
+        process, result, _ = self.run_on_small_tmpfs(16384, environment)
+        self.assertEqual(process.stderr, b"velk: error (200): program aborting due to control-C event\r\n")
+        self.assertEqual(process.returncode, -signal.SIGINT)
+        self.assertWholeRecords(result, 16384)
 
 
 class NonBlockingStandardDescriptors(VelkTestCase):
