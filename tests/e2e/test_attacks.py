@@ -12,7 +12,8 @@ import tempfile
 import time
 
 import velk_expected as ex
-from velk_run import TRACEBACK_HEADER, VelkTestCase, channel_message, main, path_in
+from pty_session import TerminalSession
+from velk_run import TRACEBACK_HEADER, VelkTestCase, channel_message, main, path_in, system_text_line
 
 THOUSAND = [ex.Fault(i, 5.0 + (i % 30) / 10, float(1 + i % 97)) for i in range(1, 1001)]
 THOUSAND_CONTENT = ex.fault_file(THOUSAND)
@@ -227,6 +228,32 @@ class EventWhileTheReportIsBlocked(VelkTestCase):
                 return
             time.sleep(0.02)
         self.fail("the report never blocked")
+
+
+EVENT_DELAYS_MS = (0, 2, 5, 10, 20, 35, 50, 70, 100)
+
+
+class EventDuringTheFailuresReport(VelkTestCase):
+    def test_a_hang_up_keeps_the_failures_lines(self):
+        # Standard output on a full device fails the first record (message
+        # 38); the terminal on standard input hangs up while the report is
+        # made.
+        head = system_text_line("No space left on device") + channel_message(
+            38, "error during write", -1, "CONOUT$")
+        for delay in EVENT_DELAYS_MS:
+            with self.subTest(delay_ms=delay), \
+                    tempfile.TemporaryDirectory(prefix="velk-report-") as directory, \
+                    open("/dev/full", "wb") as full:
+                with open(os.path.join(directory, ex.FAULT_FILE), "wb") as out:
+                    out.write(ex.fault_file(THOUSAND[:5]))
+                session = TerminalSession([os.path.realpath(self.velk)], directory, stdout=full)
+                self.assertTrue(session.wait_until_taking(signal.SIGHUP), "velk never took the hang-up")
+                time.sleep(delay / 1000)
+                session.hang_up()
+                err, status = session.finish()
+                self.assertFailureOrEvent(
+                    err, status, head, 38,
+                    b"velk: error (200): program aborting due to window-CLOSE event\r\n", 2)
 
 
 class DeletedProgramFile(VelkTestCase):
