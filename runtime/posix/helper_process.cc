@@ -26,14 +26,17 @@ long long now_ms() {
 
 // Waits for the helper, polling, as nothing else tells its end without a
 // descriptor (the process may have none left) or a change to the signal
-// dispositions.  True when it ended with status 0 within `time_limit_ms`;
-// a helper still running then is killed and reaped.
+// dispositions.  True when it ended within `time_limit_ms` and did not
+// fail; a helper still running then is killed and reaped.  Where the parent
+// process ignores SIGCHLD, the system reaps the helper itself (ECHILD):
+// what it wrote then tells, as a helper that fails writes no length.
 bool helper_ended_in_time(pid_t helper, unsigned time_limit_ms) {
   const long long deadline = now_ms() + time_limit_ms;
   int status = 0;
   for (;;) {
     const pid_t ended = ::waitpid(helper, &status, WNOHANG);
     if (ended == helper) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (ended < 0 && errno == ECHILD) return true;
     if (ended < 0 && errno != EINTR) return false;
     if (ended == 0 && now_ms() >= deadline) break;
     const timespec pause{0, 1000000};

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <string>
 #include <string_view>
 
 #include "runtime/platform.h"
@@ -40,19 +41,23 @@ TEST(WriteApart, GivesWhatTheHelperWroteOrNothingWhenItFailsOrHangs) {
       {"fails", fail, ""},
       {"hangs", hang, ""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    // In a child of its own, so that a helper left behind is its child.
-    const auto run = run_in_child([&c] {
-      char out[64];
-      const std::size_t length = platform_write_apart(c.writer, out, sizeof out, 200);
-      if (std::string_view(out, length) != c.expected) ::_exit(90);
-      int status = 0;
-      if (::waitpid(-1, &status, WNOHANG) != -1 || errno != ECHILD) ::_exit(91);
-      ::_exit(0);
-    });
-    EXPECT_TRUE(exited_with(run, 0)) << "status " << run.status << " (90: wrong text, 91: helper left)";
-  }
+  // A parent that ignores SIGCHLD leaves the reaping of children to the
+  // system.
+  for (const bool sigchld_ignored : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (sigchld_ignored ? ", SIGCHLD ignored" : ""));
+      // In a child of its own, so that a helper left behind is its child.
+      const auto run = run_in_child([&c, sigchld_ignored] {
+        if (sigchld_ignored) ::signal(SIGCHLD, SIG_IGN);
+        char out[64];
+        const std::size_t length = platform_write_apart(c.writer, out, sizeof out, 200);
+        if (std::string_view(out, length) != c.expected) ::_exit(90);
+        int status = 0;
+        if (::waitpid(-1, &status, WNOHANG) != -1 || errno != ECHILD) ::_exit(91);
+        ::_exit(0);
+      });
+      EXPECT_TRUE(exited_with(run, 0)) << "status " << run.status << " (90: wrong text, 91: helper left)";
+    }
 }
 
 }  // namespace
