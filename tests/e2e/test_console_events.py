@@ -71,15 +71,15 @@ class ConsoleEvents(VelkTestCase):
         self.assertTrue(result.endswith(b"\r\n"), result)
 
     def test_control_c_while_the_end_of_input_is_reported(self):
-        # No answer at the choice: the end of the console input (control-D,
-        # or control-Z and Enter on Windows) is message 24, and control-C
-        # comes while its report is made.  The message line is never lost.
+        # No answer at the choice: the end of the console input (control-D)
+        # is message 24, and control-C comes while its report is made.  The
+        # message line is never lost.
+        self.skip_on_windows("Wine's console takes no end-of-input key from a terminal")
         platform = velk_run.PLATFORM
-        end_of_input = b"\x1a\r" if platform.windows else b"\x04"
         head = channel_message(24, "end-of-file during read", -4, "CONIN$")
         for delay in (0, 2, 5, 10, 20, 35, 50, 70, 100):
             with self.subTest(delay_ms=delay):
-                err, code, _ = self.run_until(MENU_END, keys=end_of_input, event=b"\x03",
+                err, code, _ = self.run_until(MENU_END, keys=b"\x04", event=b"\x03",
                                               event_delay=delay / 1000)
                 self.assertFailureOrEvent(err, code, head, 24, abort_line(b"control-C"),
                                           platform.control_c_status())
