@@ -21,7 +21,7 @@ constexpr char kCtrlZ = 0x1A;
 void hand_over_hung_up_console(ChannelStatement& statement) {
   if (statement.channel().number == kConsoleInputChannel && console_hung_up()) {
     statement.end();
-    ON_CONSOLE_EVENT(window_close);
+    hand_over_console_hang_up();
   }
 }
 

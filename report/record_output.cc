@@ -31,9 +31,12 @@ char* start_long_record(ChannelStatement& statement, std::size_t length) {
 // the file holds whole records only, so the piece is cut off again (back to
 // the end of the last whole record).  Only a file channel: what reached the
 // console cannot be taken back.  Should the cut itself fail, the write's
-// own failure is still the one reported.
+// own failure is still the one reported.  A console event would end the
+// process between the write and the cut, with the piece in the file: the
+// events are held off until the cut is made.
 void cut_back_torn_record(const Channel& channel, std::size_t written_part) {
   if (written_part == 0 || channel.number == kConsoleOutputChannel) return;
+  const HeldConsoleEvents held;
   platform_cut_back(channel.handle, written_part);
 }
 
@@ -42,7 +45,7 @@ void cut_back_torn_record(const Channel& channel, std::size_t written_part) {
   // A closed terminal is the window-CLOSE event, not a failed write.
   if (channel.number == kConsoleOutputChannel && console_hung_up()) {
     statement.end();
-    ON_CONSOLE_EVENT(window_close);
+    hand_over_console_hang_up();
   }
   cut_back_torn_record(channel, written_part);
   channel.saved_error = error;

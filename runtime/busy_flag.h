@@ -6,27 +6,30 @@
 // taking it acquires what its last holder did with the channel, letting it
 // go releases what this one did, and the handler only ever tries it, so it
 // never waits for a statement.
+//
+// Taking the flag is a read-modify-write that both acquires and releases:
+// a thread that finds the flag held has read the holder's own taking of it,
+// and with it everything the holder did before (the end's claim, when the
+// holder is a console event's closing), on weakly ordered processors too.
 #pragma once
 
 #include <atomic>
 
-namespace velk {
+#include "runtime/run_end.h"
 
-// A statement began on a channel whose flag is held.  When a console event
-// is ending the run, its closing holds the flag: the calling thread stops
-// for good while the event ends the process.  Otherwise a statement began
-// on a channel whose statement is in progress, a defect: aborts.
-[[noreturn]] void busy_flag_contended();
+namespace velk {
 
 class BusyFlag {
  public:
+  // Sets the flag; a flag that is held already goes to busy_flag_contended
+  // (run_end.h).
   void lock() {
-    if (held_.exchange(true, std::memory_order_acquire)) busy_flag_contended();
+    if (held_.exchange(true, std::memory_order_acq_rel)) busy_flag_contended();
   }
 
   // Sets the flag if it is free; false when somebody holds it.
   bool try_lock() {
-    return !held_.load(std::memory_order_relaxed) && !held_.exchange(true, std::memory_order_acquire);
+    return !held_.load(std::memory_order_acquire) && !held_.exchange(true, std::memory_order_acq_rel);
   }
 
   void unlock() { held_.store(false, std::memory_order_release); }

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "runtime/run_end.h"
+
 namespace velk {
 namespace {
 
@@ -22,7 +24,7 @@ bool closes_before(const Channel* a, const Channel* b) {
 }
 
 bool is_open_with_number(const Channel& slot, int number) {
-  return slot.open.load(std::memory_order_relaxed) && slot.number == number;
+  return slot.open.load(std::memory_order_acquire) && slot.number == number;
 }
 
 }  // namespace
@@ -84,14 +86,22 @@ Channel& connect_channel(int number, std::string name, SystemHandle handle) {
   std::abort();  // more channels than the program ever opens
 }
 
-Channel& console_input() {
-  if (Channel* channel = find_channel(kConsoleInputChannel)) return *channel;
-  return connect_channel(kConsoleInputChannel, "CONIN$", platform_standard_handle(StandardStream::input));
+namespace {
+
+Channel& console_channel(int number, const char* name, StandardStream stream) {
+  if (Channel* channel = find_channel(number)) return *channel;
+  // On Windows the event's closing runs beside this thread and may have
+  // closed the standard handle already.
+  statement_found_channel_closed();
+  return connect_channel(number, name, platform_standard_handle(stream));
 }
 
+}  // namespace
+
+Channel& console_input() { return console_channel(kConsoleInputChannel, "CONIN$", StandardStream::input); }
+
 Channel& console_output() {
-  if (Channel* channel = find_channel(kConsoleOutputChannel)) return *channel;
-  return connect_channel(kConsoleOutputChannel, "CONOUT$", platform_standard_handle(StandardStream::output));
+  return console_channel(kConsoleOutputChannel, "CONOUT$", StandardStream::output);
 }
 
 void forget_channel(Channel& channel) {

@@ -14,6 +14,7 @@
 #include "runtime/busy_flag.h"
 #include "runtime/channel_numbers.h"
 #include "runtime/platform.h"
+#include "runtime/run_end.h"
 
 namespace velk {
 
@@ -39,18 +40,16 @@ struct Channel {
   std::vector<char> record;
 };
 
-// A statement that found its channel closed once it held it: when a
-// console event's closing closed it, the calling thread stops for good
-// while the event ends the process; otherwise returns.
-void statement_found_channel_closed();
-
 // Holds a channel's busy lock for the length of one statement.  A failing
 // statement ends itself (releases the lock) before the failure is reported,
 // so the end-of-run closing can still close the channel.
 class ChannelStatement {
  public:
   explicit ChannelStatement(Channel& channel) : channel_(channel), lock_(channel.busy) {
-    if (!channel.open.load(std::memory_order_relaxed)) [[unlikely]] statement_found_channel_closed();
+    // A console event's closing may have closed it before the lock was taken
+    // (statement_found_channel_closed, run_end.h).
+    if (!channel.open.load(std::memory_order_acquire)) [[unlikely]]
+      statement_found_channel_closed();
   }
   ChannelStatement(const ChannelStatement&) = delete;
   ChannelStatement& operator=(const ChannelStatement&) = delete;
@@ -81,7 +80,10 @@ Channel& statement_channel(int number);
 Channel& connect_channel(int number, std::string name, SystemHandle handle);
 
 // The console channels, connected to standard input (-4, "CONIN$") and
-// standard output (-1, "CONOUT$") on first use.
+// standard output (-1, "CONOUT$") on first use.  Not once a console event
+// has claimed the end: its closing may have closed the standard handle,
+// whose value may name another object by then; the calling thread then
+// stops for good while the event ends the process.
 Channel& console_input();
 Channel& console_output();
 

@@ -27,12 +27,21 @@ bool ON_CONSOLE_EVENT(int event) {
   // The program's own end (a severe failure, or the main routine's return)
   // is under way: its report is the run's only one.
   if (!claim_run_end(RunEnder::console_event)) {
-    platform_console_event_during_end(event);
+    console_event_during_program_end(event);
     return true;
   }
   REPORT_CONDITION(make_code(Severity::error, Message::console_event_abort), {word});
   end_run_for_console_event(event);
 }
+
+void hand_over_console_hang_up() {
+  const HeldConsoleEvents held;
+  ON_CONSOLE_EVENT(window_close);
+}
+
+HeldConsoleEvents::HeldConsoleEvents() { platform_hold_console_events(); }
+
+HeldConsoleEvents::~HeldConsoleEvents() { platform_release_console_events(); }
 
 bool console_hung_up() { return platform_console_hung_up(); }
 

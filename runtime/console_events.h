@@ -24,11 +24,32 @@ void register_console_event_handler();
 // event 0 ends the process as the platform tells an interrupted run (by
 // SIGINT on POSIX, status 130 in a shell; STATUS_CONTROL_C_EXIT on
 // Windows).  If the program is already ending the process, the event
-// makes no report: on POSIX, where it interrupted that ending (which may be
-// blocked), it ends the process at once in the same way; where it runs on
-// a thread of its own, it returns true and the program's end goes on.
+// makes no report of its own (it writes the severe end's system-text and
+// message lines if it came before they were written): on POSIX, where it
+// interrupted that ending (which may be blocked), it ends the process at
+// once in the same way; where it runs on a thread of its own, it returns
+// true and the program's end goes on.
 // For any other event it returns false: not handled.
 bool ON_CONSOLE_EVENT(int event);
+
+// A console read or write that met a hung-up terminal (console_hung_up)
+// hands it over to the window-CLOSE event, as its signal would: with the
+// other console events held off from before the event claims the end, so
+// that no second event comes between the claim and the end.  Does not
+// return when the event is handled; when the program's own end was claimed
+// already (and the platform lets that end go on), releases the events and
+// returns.
+void hand_over_console_hang_up();
+
+// Holds the console events off for its lifetime (platform.h): one that
+// comes meanwhile is taken when it ends.  Not nested.
+class HeldConsoleEvents {
+ public:
+  HeldConsoleEvents();
+  ~HeldConsoleEvents();
+  HeldConsoleEvents(const HeldConsoleEvents&) = delete;
+  HeldConsoleEvents& operator=(const HeldConsoleEvents&) = delete;
+};
 
 // True when standard input (or standard output) was a terminal at start-up
 // and that terminal has since hung up.  The program asks this when a

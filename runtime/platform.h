@@ -141,6 +141,13 @@ using ConsoleEventHandler = bool (*)(int event);
 // as a failed write, never a silent end of the process.
 void platform_register_console_events(ConsoleEventHandler handler);
 
+// Holds the console events off until platform_release_console_events: an
+// event that comes meanwhile waits, and is taken right after the release.
+// An event whose handling began before the hold is not held.  Not nested;
+// on POSIX the calling thread's signal mask is restored by the release.
+void platform_hold_console_events();
+void platform_release_console_events();
+
 // True when the console (terminal) that standard input or output was at
 // start-up has gone away since.  Where closing the console is delivered as
 // an event of its own, always false.
@@ -204,8 +211,10 @@ const char* platform_program_path();
 // caller down, with the caller's code at the same addresses and the
 // caller's call chain to walk (on POSIX a child process with descriptors of
 // its own), and copies what it wrote into `out` (at most `capacity` bytes).
-// Returns the length, or 0 when the writer could not run or failed.
+// Returns the length, or 0 when the writer could not run or failed.  Where
+// the writer runs apart, it is given `time_limit_ms` milliseconds; one that
+// takes longer is stopped, and counts as failed.
 using ApartWriter = std::size_t (*)(char* out, std::size_t capacity);
-std::size_t platform_write_apart(ApartWriter writer, char* out, std::size_t capacity);
+std::size_t platform_write_apart(ApartWriter writer, char* out, std::size_t capacity, unsigned time_limit_ms);
 
 }  // namespace velk

@@ -6,7 +6,6 @@
 #include "runtime/channel.h"
 #include "runtime/failure_observer.h"
 #include "runtime/run_end.h"
-#include "runtime/system_text.h"
 
 namespace velk {
 namespace {
@@ -21,7 +20,6 @@ char failing_channel_name[4096];
 void REPORT_CONDITION(CONDITION_CODE code, std::initializer_list<MessageValue> values) {
   if (severity_of(code) == Severity::severe) {
     observe_failure(code, values, 0);
-    claim_run_end_for_program();
     severe_end(code, values);
   }
   char line[kLineCapacity];
@@ -51,12 +49,7 @@ void REPORT_CHANNEL_FAILURE(CONDITION_CODE code, ChannelStatement& statement, Di
 void report_with_system_text(CONDITION_CODE code, int system_error,
                              std::initializer_list<MessageValue> values) {
   observe_failure(code, values, system_error);
-  claim_run_end_for_program();
-  if (system_error != 0) {
-    static char line[1100];  // static: a report needs little stack
-    write_to_standard_error(line, format_system_text_line(system_error, line, sizeof line));
-  }
-  severe_end(code, values);
+  severe_end(code, values, system_error);
 }
 
 }  // namespace velk

@@ -7,6 +7,7 @@
 #include "runtime/channel.h"
 #include "runtime/failure_observer.h"
 #include "runtime/platform.h"
+#include "runtime/system_text.h"
 #include "runtime/traceback.h"
 
 namespace velk {
@@ -19,9 +20,22 @@ std::atomic<Claim> claim{Claim::nobody};
 static_assert(std::atomic<Claim>::is_always_lock_free);
 
 // The report is composed in static storage, so that a report can be made
-// when no memory can be had: the message line and a traceback of 21 rows.
-constexpr std::size_t kReportCapacity = 8192;
-char report_buffer[kReportCapacity];
+// when no memory can be had: the system-text line and the message line,
+// and apart from them a traceback of 21 rows.
+constexpr std::size_t kSystemTextLineCapacity = 1100;
+char report_lines[kSystemTextLineCapacity + kLineCapacity];
+char traceback_rows[8192];
+
+// The length of the lines in report_lines that nobody has taken to write
+// yet: the program's end takes them right after its claim, or a console
+// event that comes in between takes them before it ends the process.
+std::atomic<std::size_t> report_lines_untaken{0};
+static_assert(std::atomic<std::size_t>::is_always_lock_free);
+
+void write_untaken_report_lines() {
+  const std::size_t length = report_lines_untaken.exchange(0);
+  if (length > 0) write_to_standard_error(report_lines, length);
+}
 
 // The name of a channel whose close failed, copied out before its lock is
 // let go.  Static, like the report.
@@ -72,11 +86,20 @@ void CLOSE_ALL_CHANNELS() {
   }
 }
 
-void severe_end(CONDITION_CODE code, std::initializer_list<MessageValue> values) {
-  std::size_t n = compose_line(code, values, report_buffer, kLineCapacity);
-  n += write_traceback(report_buffer + n, kReportCapacity - n);
-  write_to_standard_error(report_buffer, n);
+void severe_end(CONDITION_CODE code, std::initializer_list<MessageValue> values, int system_error) {
+  std::size_t n = 0;
+  if (system_error != 0) n = format_system_text_line(system_error, report_lines, kSystemTextLineCapacity);
+  n += compose_line(code, values, report_lines + n, kLineCapacity);
+  report_lines_untaken.store(n);
+  claim_run_end_for_program();
+  write_untaken_report_lines();
+  write_to_standard_error(traceback_rows, write_traceback(traceback_rows, sizeof traceback_rows));
   end_run(code);
+}
+
+void console_event_during_program_end(int event) {
+  write_untaken_report_lines();
+  platform_console_event_during_end(event);
 }
 
 void end_run(std::uint32_t status) {

@@ -30,6 +30,19 @@ bool console_event_ends_run();
 // already, returns all the same.
 void claim_run_end_for_program();
 
+// A statement began on a channel whose busy flag is held (busy_flag.h).
+// When a console event is ending the run, its closing holds the flag: the
+// calling thread stops for good while the event ends the process.
+// Otherwise a statement began on a channel whose statement is in progress,
+// a defect: aborts.
+[[noreturn]] void busy_flag_contended();
+
+// A statement found its channel closed, or is about to connect a console
+// channel (channel.h): when a console event has claimed the end, its
+// closing may have closed the channel, and the calling thread stops for
+// good while the event ends the process; otherwise returns.
+void statement_found_channel_closed();
+
 // The end-of-run closing.  Runs its body only if a channel was opened since
 // it last ran; visits channels in ascending number (-5..99 first, then the
 // rest), skips any channel whose statement is in progress (the one a
@@ -39,11 +52,22 @@ void claim_run_end_for_program();
 // Allocates nothing, so it also serves a report made without memory.
 void CLOSE_ALL_CHANNELS();
 
-// The severe end: the message line for `code` with the traceback, written
-// to standard error in one piece, then end_run with the whole code (of
-// which the platform may keep only the low bits).  The caller has claimed
-// the end.
-[[noreturn]] void severe_end(CONDITION_CODE code, std::initializer_list<MessageValue> values);
+// The severe end: claims the end for the program, writes the system-text
+// line for `system_error` (none when it is 0) and the message line for
+// `code` to standard error in one piece, then makes the traceback and
+// writes it after them, then end_run with the whole code (of which the
+// platform may keep only the low bits).  The lines are composed before the
+// claim and go out right after it: the traceback takes a while to make,
+// and a console event that comes meanwhile cuts only the traceback short.
+[[noreturn]] void severe_end(CONDITION_CODE code, std::initializer_list<MessageValue> values,
+                             int system_error = 0);
+
+// A console event that came once the program had claimed the end: writes
+// the severe end's lines when the event came between the claim and their
+// write, so that they are never lost, then hands the event to
+// platform_console_event_during_end (which ends the process at once on
+// POSIX, and returns where events come on threads of their own).
+void console_event_during_program_end(int event);
 
 // Closes the channels (CLOSE_ALL_CHANNELS) and ends the process with
 // `status`.

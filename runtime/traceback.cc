@@ -188,6 +188,10 @@ std::size_t walk_and_write_rows(char* out, std::size_t capacity) {
   return write_rows_on_own_stack(walk, out, capacity);
 }
 
+// The traceback takes about a tenth of a second; a helper that takes far
+// longer hangs, and the message line then stands alone.
+constexpr unsigned kTracebackTimeLimitMs = 10000;
+
 }  // namespace
 
 std::size_t write_traceback(char* out, std::size_t capacity) {
@@ -195,7 +199,7 @@ std::size_t write_traceback(char* out, std::size_t capacity) {
   // the making (no stack, no memory, no descriptor, a fault inside the
   // debug-information reader) cannot take the report down, which then goes
   // out without it.
-  return platform_write_apart(walk_and_write_rows, out, capacity);
+  return platform_write_apart(walk_and_write_rows, out, capacity, kTracebackTimeLimitMs);
 }
 
 }  // namespace velk

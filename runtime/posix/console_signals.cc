@@ -6,6 +6,7 @@
 // middle of whatever it was doing.  A signal that the parent process set to
 // be ignored (as nohup does) stays ignored.
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -16,6 +17,10 @@
 
 namespace velk {
 namespace {
+
+// The mask of the thread that holds the events off, restored by the
+// release.
+sigset_t mask_before_hold;
 
 // Written once at start-up, before any event is taken.
 ConsoleEventHandler registered_handler = nullptr;
@@ -97,6 +102,14 @@ void platform_register_console_events(ConsoleEventHandler handler) {
   take_signal(SIGQUIT);
   take_signal(SIGHUP);
 }
+
+void platform_hold_console_events() {
+  const sigset_t signals = console_event_signals();
+  ::pthread_sigmask(SIG_BLOCK, &signals, &mask_before_hold);
+}
+
+// A signal that came meanwhile is delivered before this returns.
+void platform_release_console_events() { ::pthread_sigmask(SIG_SETMASK, &mask_before_hold, nullptr); }
 
 bool platform_console_hung_up() {
   return (stdin_was_terminal && terminal_hung_up(STDIN_FILENO)) ||

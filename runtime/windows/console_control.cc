@@ -13,6 +13,10 @@ namespace {
 
 std::atomic<ConsoleEventHandler> registered_handler{nullptr};
 
+// Held by the program while the console events are held off; an event's
+// thread passes through it before the event is handled.
+SRWLOCK event_gate = SRWLOCK_INIT;
+
 // The events taken, by number: CTRL_C_EVENT (0), CTRL_BREAK_EVENT (1) and
 // CTRL_CLOSE_EVENT (2).  Log-off and shut-down are left to the system.
 bool is_taken(DWORD event) {
@@ -22,6 +26,8 @@ bool is_taken(DWORD event) {
 BOOL WINAPI take_control_event(DWORD event) {
   const ConsoleEventHandler handler = registered_handler.load();
   if (handler == nullptr || !is_taken(event)) return FALSE;
+  ::AcquireSRWLockExclusive(&event_gate);
+  ::ReleaseSRWLockExclusive(&event_gate);
   if (!handler(static_cast<int>(event))) return FALSE;
   // The handler returns only when the program is already ending the
   // process.  For control-C and control-BREAK, "handled" lets it go on.
@@ -44,6 +50,10 @@ void platform_register_console_events(ConsoleEventHandler handler) {
   // keeps it so; the handler is registered all the same.
   ::SetConsoleCtrlHandler(take_control_event, TRUE);
 }
+
+void platform_hold_console_events() { ::AcquireSRWLockExclusive(&event_gate); }
+
+void platform_release_console_events() { ::ReleaseSRWLockExclusive(&event_gate); }
 
 bool platform_console_hung_up() { return false; }  // closing is CTRL_CLOSE_EVENT
 

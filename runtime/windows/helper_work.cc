@@ -5,7 +5,8 @@
 
 namespace velk {
 
-std::size_t platform_write_apart(ApartWriter writer, char* out, std::size_t capacity) {
+// Done in place, the work cannot be stopped: no time limit.
+std::size_t platform_write_apart(ApartWriter writer, char* out, std::size_t capacity, unsigned) {
   return writer(out, capacity);
 }
 

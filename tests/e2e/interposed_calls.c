@@ -9,6 +9,10 @@
  *                          open, close, ftruncate, calloc; from 1) fails once
  *                          with the errno number `outcome`, or, for 0, moves
  *                          fewer bytes than asked (read, write).
+ *   VELK_CALLS_RAISE=kind:n:signal
+ *                          the n-th counted call of `kind` first raises the
+ *                          signal numbered `signal`, then goes ahead: a
+ *                          console event delivered at that very call.
  *   VELK_CALLS_GUARD=1     while a console-event signal's handler runs, a
  *                          call that is not safe in a signal handler (the
  *                          allocator, mmap, fork, dl_iterate_phdr, open,
@@ -45,6 +49,7 @@ static const char *const kind_names[k_kinds] = {"read", "write", "open", "close"
 static int configured;
 static int counts[k_kinds];
 static int fail_kind = -1, fail_at, fail_outcome;
+static int raise_kind = -1, raise_at, raise_signal;
 static int guard, close_fails_in_handler;
 static volatile sig_atomic_t in_handler;
 static const char *log_path;
@@ -59,6 +64,18 @@ static int (*next_dl_iterate_phdr)(int (*)(struct dl_phdr_info *, size_t, void *
 static ssize_t (*next_readlink)(const char *, char *, size_t);
 static int (*next_pthread_create)(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *);
 
+/* "kind:n:value" into its kind, n and value; nothing when absent. */
+static void parse_call_setting(const char *setting, int *kind, int *at, int *value) {
+  if (setting == NULL) return;
+  for (int k = 0; k < k_kinds; ++k) {
+    const size_t n = strlen(kind_names[k]);
+    if (strncmp(setting, kind_names[k], n) == 0 && setting[n] == ':') {
+      *kind = k;
+      sscanf(setting + n + 1, "%d:%d", at, value);
+    }
+  }
+}
+
 static void configure(void) {
   if (configured) return;
   configured = 1;
@@ -68,16 +85,8 @@ static void configure(void) {
   next_readlink = dlsym(RTLD_NEXT, "readlink");
   next_pthread_create = dlsym(RTLD_NEXT, "pthread_create");
   log_path = getenv("VELK_CALLS_LOG");
-  const char *fail = getenv("VELK_CALLS_FAIL");
-  if (fail != NULL) {
-    for (int k = 0; k < k_kinds; ++k) {
-      const size_t n = strlen(kind_names[k]);
-      if (strncmp(fail, kind_names[k], n) == 0 && fail[n] == ':') {
-        fail_kind = k;
-        sscanf(fail + n + 1, "%d:%d", &fail_at, &fail_outcome);
-      }
-    }
-  }
+  parse_call_setting(getenv("VELK_CALLS_FAIL"), &fail_kind, &fail_at, &fail_outcome);
+  parse_call_setting(getenv("VELK_CALLS_RAISE"), &raise_kind, &raise_at, &raise_signal);
   guard = getenv("VELK_CALLS_GUARD") != NULL;
   close_fails_in_handler = getenv("VELK_CALLS_CLOSE_FAILS_IN_HANDLER") != NULL;
 }
@@ -95,6 +104,7 @@ static void note(const char *format, ...) {
 static int outcome_of(enum kind kind) {
   configure();
   const int n = ++counts[kind];
+  if ((int)kind == raise_kind && n == raise_at) raise(raise_signal);
   return (int)kind == fail_kind && n == fail_at ? fail_outcome : -1;
 }
 

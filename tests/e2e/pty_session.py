@@ -28,12 +28,14 @@ def _take_the_terminal():
 
 
 class TerminalSession:
-    def __init__(self, command, directory):
-        """Runs `command` (the program and its arguments) in `directory`."""
+    def __init__(self, command, directory, stdout=None):
+        """Runs `command` (the program and its arguments) in `directory`,
+        with standard output on the terminal too unless `stdout` (an open
+        file) is given."""
         self.master, terminal = os.openpty()
         try:
             self.process = subprocess.Popen(
-                command, cwd=directory, stdin=terminal, stdout=terminal,
+                command, cwd=directory, stdin=terminal, stdout=terminal if stdout is None else stdout,
                 stderr=subprocess.PIPE, start_new_session=True,
                 preexec_fn=_take_the_terminal)
         finally:
@@ -71,6 +73,18 @@ class TerminalSession:
                 return False
             self._read_screen(0.02)
         return True
+
+    def wait_until_taking(self, number, timeout=20):
+        """Waits until the program has a handler of its own for signal
+        `number` (Linux); False on timeout."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            with open("/proc/%d/status" % self.process.pid) as status:
+                caught = next(line for line in status if line.startswith("SigCgt:"))
+            if int(caught.split()[1], 16) >> (number - 1) & 1:
+                return True
+            time.sleep(0.001)
+        return False
 
     def type(self, keys):
         os.write(self.master, keys)

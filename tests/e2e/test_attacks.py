@@ -13,7 +13,8 @@ import time
 import unittest
 
 import velk_expected as ex
-from velk_run import AS_ROOT, TRACEBACK_HEADER, VelkTestCase, channel_message, main, path_in
+from pty_session import TerminalSession
+from velk_run import AS_ROOT, TRACEBACK_HEADER, VelkTestCase, channel_message, main, path_in, system_text_line
 
 THOUSAND = [ex.Fault(i, 5.0 + (i % 30) / 10, float(1 + i % 97)) for i in range(1, 1001)]
 THOUSAND_CONTENT = ex.fault_file(THOUSAND)
@@ -52,18 +53,21 @@ class FileSizeLimit(VelkTestCase):
                             self.assertTrue(THOUSAND_CONSOLE.startswith(console.read()))
 
 
-# Mounts a 4 KiB tmpfs on $1, unmounted when the script ends; links the
-# fault file $2 into it; runs velk ($3) there and copies the result file
-# out to $4.
+# Mounts a tmpfs of $5 bytes on $1, unmounted when the script ends; links
+# the fault file $2 into it; runs velk ($3) there with the NAME=VALUE words
+# after $5 in its environment, and copies the result file out to $4.  The
+# status is velk's (128 plus the signal's number when a signal ended it).
 FULL_RUN_SCRIPT = """
 set -e
-mount -t tmpfs -o size=4k tmpfs "$1"
+mount -t tmpfs -o size="$5" tmpfs "$1"
 trap 'cd / && umount "$1"' EXIT
 ln -s "$2" "$1/%s"
 cd "$1"
+velk=$3 copied=$4
+shift 5
 status=0
-"$3" || status=$?
-cp "$1/%s" "$4"
+env "$@" "$velk" || status=$?
+cp "%s" "$copied"
 exit $status
 """ % (ex.FAULT_FILE, ex.RESULT_FILE)
 
@@ -85,7 +89,12 @@ def where_a_tmpfs_mounts():
 
 
 class NearlyFullFileSystem(VelkTestCase):
-    def test_a_record_taken_in_part_is_cut_back(self):
+    def run_on_small_tmpfs(self, size, environment=()):
+        """Runs velk with its result file on a tmpfs of `size` bytes, which
+        the result file fills (the table lies outside it), with the
+        variables `environment` (NAME=VALUE words) set for velk alone.
+        Returns the finished process, the result file's bytes and the
+        mount's path."""
         command = where_a_tmpfs_mounts()
         with tempfile.TemporaryDirectory(prefix="velk-full-") as outside:
             outside = os.path.realpath(outside)
@@ -95,10 +104,9 @@ class NearlyFullFileSystem(VelkTestCase):
             mount = os.path.join(outside, "small")
             os.mkdir(mount)
             copied = os.path.join(outside, "result-copy")
-            # The table lies outside the 4 KiB file system, which the result
-            # file fills.
             process = subprocess.run(command + ["sh", "-c", FULL_RUN_SCRIPT, "sh", mount, table,
-                                                os.path.realpath(self.velk), copied],
+                                                os.path.realpath(self.velk), copied, str(size),
+                                                *environment],
                                      input=b"1\n\n", capture_output=True, timeout=60)
             left_mounted = os.path.ismount(mount)
             if left_mounted:
@@ -107,12 +115,32 @@ class NearlyFullFileSystem(VelkTestCase):
             self.assertTrue(os.path.exists(copied), process.stderr.decode(errors="replace"))
             with open(copied, "rb") as source:
                 result = source.read()
+        return process, result, mount
+
+    def assertWholeRecords(self, result, size):
+        self.assertTrue(THOUSAND_RESULT.startswith(result) and result.endswith(b"\r\n"), result[-80:])
+        self.assertGreater(len(result), size - 40)
+
+    def test_a_record_taken_in_part_is_cut_back(self):
+        process, result, mount = self.run_on_small_tmpfs(4096)
         head = (b"velk: No space left on device\r\n" +
                 channel_message(38, "error during write", 99, os.path.join(mount, ex.RESULT_FILE)))
         self.assertEqual(process.stderr[:len(head) + len(TRACEBACK_HEADER)], head + TRACEBACK_HEADER)
         self.assertEqual(process.returncode, 38)
-        self.assertTrue(THOUSAND_RESULT.startswith(result) and result.endswith(b"\r\n"), result[-80:])
-        self.assertGreater(len(result), 4096 - 40)
+        self.assertWholeRecords(result, 4096)
+
+    def test_control_c_at_the_cut_back_waits_for_it(self):
+        # The interrupt is raised as the torn record's cut-back begins (the
+        # second ftruncate; the first empties the file at its open): it is
+        # taken once the cut is made, so the file holds whole records only.
+        library = os.environ.get("VELK_INTERPOSED_CALLS")
+        if not library:
+            self.skipTest("the interposed-calls library is not built (sanitizer builds)")
+        environment = ("LD_PRELOAD=" + library, "VELK_CALLS_RAISE=ftruncate:2:%d" % signal.SIGINT)
+        process, result, _ = self.run_on_small_tmpfs(16384, environment)
+        self.assertEqual(process.stderr, b"velk: error (200): program aborting due to control-C event\r\n")
+        self.assertEqual(process.returncode, 128 + signal.SIGINT)
+        self.assertWholeRecords(result, 16384)
 
 
 class NonBlockingStandardDescriptors(VelkTestCase):
@@ -240,6 +268,32 @@ class EventWhileTheReportIsBlocked(VelkTestCase):
                 return
             time.sleep(0.02)
         self.fail("the report never blocked")
+
+
+EVENT_DELAYS_MS = (0, 2, 5, 10, 20, 35, 50, 70, 100)
+
+
+class EventDuringTheFailuresReport(VelkTestCase):
+    def test_a_hang_up_keeps_the_failures_lines(self):
+        # Standard output on a full device fails the first record (message
+        # 38); the terminal on standard input hangs up while the report is
+        # made.
+        head = system_text_line("No space left on device") + channel_message(
+            38, "error during write", -1, "CONOUT$")
+        for delay in EVENT_DELAYS_MS:
+            with self.subTest(delay_ms=delay), \
+                    tempfile.TemporaryDirectory(prefix="velk-report-") as directory, \
+                    open("/dev/full", "wb") as full:
+                with open(os.path.join(directory, ex.FAULT_FILE), "wb") as out:
+                    out.write(ex.fault_file(THOUSAND[:5]))
+                session = TerminalSession([os.path.realpath(self.velk)], directory, stdout=full)
+                self.assertTrue(session.wait_until_taking(signal.SIGHUP), "velk never took the hang-up")
+                time.sleep(delay / 1000)
+                session.hang_up()
+                err, status = session.finish()
+                self.assertFailureOrEvent(
+                    err, status, head, 38,
+                    b"velk: error (200): program aborting due to window-CLOSE event\r\n", 2)
 
 
 class DeletedProgramFile(VelkTestCase):

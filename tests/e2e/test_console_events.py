@@ -6,11 +6,12 @@ closing the terminal, while velk waits for input.
 
 import os
 import tempfile
+import time
 
 import velk_expected as ex
 import velk_run
 from pty_session import TerminalSession
-from velk_run import VelkTestCase, main
+from velk_run import VelkTestCase, channel_message, main
 
 ONE_FAULT = ex.fault_file([ex.Fault(1, 7.0, 10.0)])
 MENU_END = b" **********************"
@@ -22,10 +23,10 @@ def abort_line(word):
 
 
 class ConsoleEvents(VelkTestCase):
-    def run_until(self, seen, keys=b"", event=None):
+    def run_until(self, seen, keys=b"", event=None, event_delay=0):
         """Starts velk in a fresh directory, types `keys` at the menu, waits until `seen`
-        is on the screen, then delivers `event` (keys, or None to hang up).
-        Returns (stderr, return code, result file bytes or None)."""
+        is on the screen, then, `event_delay` seconds later, delivers `event` (keys, or
+        None to hang up).  Returns (stderr, return code, result file bytes or None)."""
         platform = velk_run.PLATFORM
         with tempfile.TemporaryDirectory(prefix="velk-events-") as directory:
             os.chmod(directory, 0o777)  # Wine runs unprivileged
@@ -41,6 +42,7 @@ class ConsoleEvents(VelkTestCase):
                     self.assertTrue(session.wait_until_read_raw(), "the console never read its keys")
                 session.type(keys)
             self.assertTrue(session.wait_for(seen), "never showed %r; screen: %r" % (seen, session.screen))
+            time.sleep(event_delay)
             if event is None:
                 session.hang_up()
             else:
@@ -67,6 +69,20 @@ class ConsoleEvents(VelkTestCase):
         self.assertEqual(code, velk_run.PLATFORM.control_c_status())
         self.assertIn(b"Max PGA", result)
         self.assertTrue(result.endswith(b"\r\n"), result)
+
+    def test_control_c_while_the_end_of_input_is_reported(self):
+        # No answer at the choice: the end of the console input (control-D)
+        # is message 24, and control-C comes while its report is made.  The
+        # message line is never lost.
+        self.skip_on_windows("Wine's console takes no end-of-input key from a terminal")
+        platform = velk_run.PLATFORM
+        head = channel_message(24, "end-of-file during read", -4, "CONIN$")
+        for delay in (0, 2, 5, 10, 20, 35, 50, 70, 100):
+            with self.subTest(delay_ms=delay):
+                err, code, _ = self.run_until(MENU_END, keys=b"\x04", event=b"\x03",
+                                              event_delay=delay / 1000)
+                self.assertFailureOrEvent(err, code, head, 24, abort_line(b"control-C"),
+                                          platform.control_c_status())
 
     def test_control_backslash_is_control_break(self):
         self.skip_on_windows("Wine does not make control-BREAK of a terminal's key")

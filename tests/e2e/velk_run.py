@@ -225,6 +225,23 @@ class VelkTestCase(unittest.TestCase):
         self.assertEqual(run.stderr, b"")
         self.assertEqual(run.status, 0)
 
+    def assertFailureOrEvent(self, err, status, head, number, event_line, event_status):
+        """A run with a severe failure and a console event: when the event
+        came first, its report alone and its status; else the failure's
+        lines `head` come first whatever the event cut short, then the
+        whole traceback with the failure's status, or, when the event cut
+        the end short, as much of the traceback as was out, with the
+        event's status."""
+        if err == event_line and status == event_status:
+            return
+        self.assertEqual(err[:len(head)], head, "the failure's lines are lost")
+        rest = err[len(head):]
+        self.assertIn(status, (PLATFORM.severe_status(number), event_status), err)
+        if status == PLATFORM.severe_status(number):
+            self.assertTrue(rest.startswith(TRACEBACK_HEADER) and rest.endswith(b"\n"), err)
+        else:
+            self.assertTrue(rest == b"" or rest.startswith(TRACEBACK_HEADER), err)
+
     def assertSevere(self, run, number, message_line, system_text=None):
         """The report is the message line (after the system-text line, when
         given), then the traceback's header row; the exit status is the low

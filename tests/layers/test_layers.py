@@ -2,9 +2,16 @@
 
     runtime  <  faults, report  <  gmpe  <  velk
 
-A file may include headers of its own folder and of any lower layer; faults
+A file may include headers of its own layer and of any lower layer; faults
 and report, side by side, do not include each other.  Every include of a
 project header is written from the top of the repository ("runtime/...").
+Every folder of a layer is walked, its sub-folders too.
+
+Inside runtime/, the platform code sits behind runtime/platform.h: the
+shared files of runtime/ include no header of a platform folder
+(runtime/posix/, runtime/windows/), and a platform folder includes only
+runtime/platform.h, the other headers of runtime/ itself and its own
+folder's headers.
 
     python3 test_layers.py SOURCE_DIR
 """
@@ -15,18 +22,34 @@ import sys
 import unittest
 
 RANKS = {"runtime": 0, "faults": 1, "report": 1, "gmpe": 2, "velk": 3}
+PLATFORM_FOLDERS = ("runtime/posix", "runtime/windows")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 SOURCE_DIR = None
 
 
+def crosses_the_platform_seam(folder, header):
+    """True when `header`, included by a file of `folder`, reaches across
+    the seam between the shared runtime and the platform folders."""
+    if folder not in ("runtime",) + PLATFORM_FOLDERS:
+        return False
+    header_folder = os.path.dirname(header)
+    if folder == "runtime":
+        return header_folder in PLATFORM_FOLDERS
+    return header_folder not in ("runtime", folder)
+
+
 def wrong_includes(folder, text):
-    """The quoted includes in `text`, a file of `folder`, that break the rule."""
+    """The quoted includes in `text`, a file of `folder` (a layer, or a
+    folder inside one, as "runtime/posix"), that break the rules."""
+    layer = folder.split("/", 1)[0]
     wrong = []
     for header in INCLUDE.findall(text):
         target = header.split("/", 1)[0] if "/" in header else None
-        if target == folder:
+        if target == layer:
+            if crosses_the_platform_seam(folder, header):
+                wrong.append(header)
             continue
-        if target not in RANKS or RANKS[target] >= RANKS[folder]:
+        if target not in RANKS or RANKS[target] >= RANKS[layer]:
             wrong.append(header)
     return wrong
 
@@ -44,22 +67,46 @@ class Layers(unittest.TestCase):
             ("faults", '#include "free_read.h"\n', ["free_read.h"]),
             ("report", '#include "tests/support/observed_failure.h"\n', ["tests/support/observed_failure.h"]),
             ("runtime", "#include <unistd.h>\n", []),
+            ("runtime/posix", '#include "faults/free_read.h"\n', ["faults/free_read.h"]),
+            ("runtime/posix", '#include "descriptor_wait.h"\n', ["descriptor_wait.h"]),
         ]
         for folder, text, expected in cases:
             with self.subTest(folder=folder, text=text):
                 self.assertEqual(wrong_includes(folder, text), expected)
 
-    def test_every_product_file_includes_only_downward(self):
+    def test_the_rule_keeps_the_platform_seam(self):
+        cases = [
+            ("runtime", '#include "runtime/platform.h"\n#include "runtime/channel.h"\n', []),
+            ("runtime", '#include "runtime/posix/descriptor_wait.h"\n', ["runtime/posix/descriptor_wait.h"]),
+            ("runtime", '#include "runtime/windows/handles.h"\n', ["runtime/windows/handles.h"]),
+            ("runtime/posix", '#include "runtime/platform.h"\n#include "runtime/posix/descriptor_wait.h"\n', []),
+            ("runtime/windows", '#include "runtime/windows/handles.h"\n', []),
+            ("runtime/posix", '#include "runtime/windows/handles.h"\n', ["runtime/windows/handles.h"]),
+            ("runtime/windows", '#include "runtime/posix/descriptor_wait.h"\n',
+             ["runtime/posix/descriptor_wait.h"]),
+            ("runtime/posix", '#include "runtime/posix/deeper/x.h"\n', ["runtime/posix/deeper/x.h"]),
+        ]
+        for folder, text, expected in cases:
+            with self.subTest(folder=folder, text=text):
+                self.assertEqual(wrong_includes(folder, text), expected)
+
+    def test_every_product_file_in_every_folder_keeps_the_rules(self):
         wrong = []
-        for folder in RANKS:
-            directory = os.path.join(SOURCE_DIR, folder)
-            for name in sorted(os.listdir(directory)):
-                if not name.endswith((".h", ".cc")):
-                    continue
-                with open(os.path.join(directory, name), encoding="utf-8") as source:
-                    for header in wrong_includes(folder, source.read()):
-                        wrong.append("%s/%s includes %s" % (folder, name, header))
+        walked = set()
+        for layer in RANKS:
+            for directory, folders, names in os.walk(os.path.join(SOURCE_DIR, layer)):
+                folders.sort()
+                folder = os.path.relpath(directory, SOURCE_DIR).replace(os.sep, "/")
+                walked.add(folder)
+                for name in sorted(names):
+                    if not name.endswith((".h", ".cc")):
+                        continue
+                    with open(os.path.join(directory, name), encoding="utf-8") as source:
+                        for header in wrong_includes(folder, source.read()):
+                            wrong.append("%s/%s includes %s" % (folder, name, header))
         self.assertEqual(wrong, [])
+        # The walk reached the platform folders, where the seam is checked.
+        self.assertTrue(set(PLATFORM_FOLDERS) <= walked, sorted(walked))
 
 
 if __name__ == "__main__":

@@ -1,12 +1,12 @@
-// Console events while the program works its channels, under
-// ThreadSanitizer.  The handler runs in the middle of statements, opens and
-// closes, or of the program's own end after a failing write: as a signal's
-// handler on the program's one thread, and on a thread of its own at the
-// same time as the main thread, as events come on Windows.
-// ThreadSanitizer reports an allocation in the handler, an errno it leaves
-// changed, or a race between the two threads.  The run ends with the
-// event's one report, or, when the program's own end came first, the event
-// ends that at once.
+// Console events while the program works its channels.  The handler runs
+// in the middle of statements, opens and closes, or of the program's own
+// end after a failing write: as a signal's handler on the program's one
+// thread, and on a thread of its own at the same time as the main thread,
+// as events come on Windows.  The run ends with the event's one report, or,
+// when the program's own end came first, the event ends that at once, but
+// never before the failure's message line is out.  Under ThreadSanitizer,
+// it also reports an allocation in the handler, an errno it leaves changed,
+// or a race between the two threads.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -38,6 +38,8 @@ using testing_support::killed_by;
 using testing_support::run_in_child;
 
 constexpr int kWriteFailureStatus = 38;  // severe(Message::write_error): its low 8 bits
+constexpr const char* kWriteFailureLines =
+    "velk: Broken pipe\r\nvelk: severe (38): error during write, unit -1, file CONOUT$\r\n";
 
 // What the main thread does until the event ends the process: reads into
 // the console input channel, writes records to the result channel, opens
@@ -128,8 +130,9 @@ TEST(ConsoleEventRace, EventsWhileTheMainThreadWorksItsChannels) {
       const std::string abort_line = std::string("velk: error (200): program aborting due to ") + c.word + " event\r\n";
       if (event_ended) {
         // The event's report; or, when the event cut the program's own end
-        // short, nothing or the start of the write failure's report.
-        const bool cut_short = run.error_output.empty() || run.error_output.rfind("velk: Broken pipe\r\n", 0) == 0;
+        // short, the write failure's lines, with as much of the traceback as
+        // was out.
+        const bool cut_short = run.error_output.rfind(kWriteFailureLines, 0) == 0;
         EXPECT_TRUE(run.error_output == abort_line || cut_short) << run.error_output;
       } else {
         // The write failure was first; the event then came too late.

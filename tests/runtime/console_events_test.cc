@@ -1,18 +1,24 @@
 #include "runtime/console_events.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 
 #include "runtime/channel.h"
+#include "runtime/platform.h"
 #include "runtime/run_end.h"
 #include "tests/runtime/child_process.h"
 
@@ -63,8 +69,28 @@ constexpr bool kSignalsHeldBack = true;
 constexpr bool kSignalsHeldBack = false;
 #endif
 
+// A process that shares the child's descriptor table (clone with
+// CLONE_FILES), so that the child's own end closes none of its
+// descriptors: only an explicit close does.  It waits until it is killed.
+pid_t start_table_sharer() {
+  const long pid = ::syscall(SYS_clone, CLONE_FILES | SIGCHLD, nullptr, nullptr, nullptr, 0);
+  if (pid == 0) {
+    for (;;) ::syscall(SYS_pause);
+  }
+  return static_cast<pid_t>(pid);
+}
+
+// True when the pipe's every writing end is closed: it reads as ended at once.
+bool writers_gone(int read_end) {
+  pollfd state{read_end, POLLIN, 0};
+  char byte;
+  return ::poll(&state, 1, 0) == 1 && ::read(read_end, &byte, 1) == 0;
+}
+
 // The child waits in a console read, holding the console input channel as
-// the reader does, while the parent sends the event's signal.
+// the reader does, while the parent sends the event's signal.  A process
+// that shares the child's descriptors outlives it, so the result pipe reads
+// as ended only if the event's closing closed the channel.
 TEST(ConsoleEvents, EachEventReportsItsWordClosesAndEnds) {
   if (kSignalsHeldBack) GTEST_SKIP() << "ThreadSanitizer holds back a signal sent into a waiting read";
   struct Case {
@@ -83,14 +109,16 @@ TEST(ConsoleEvents, EachEventReportsItsWordClosesAndEnds) {
     Pipe ready;
     Pipe console;  // never written: the read waits until the event ends the run
     Pipe result;   // the result file's stand-in: its writing end is closed at the end
+    bool result_closed = false;
     const auto run = run_in_child(
         [&] {
           result.close_read_end();
           register_console_event_handler();
           connect_channel(kResultFileChannel, "/run/w/VELK_RESULT.txt", result.write_end());
           Channel& input = connect_channel(kConsoleInputChannel, "CONIN$", console.read_end());
+          const pid_t sharer = start_table_sharer();
           ChannelStatement statement(input);
-          ::write(ready.write_end(), "r", 1);
+          ::write(ready.write_end(), &sharer, sizeof sharer);
           char byte;
           ::read(static_cast<int>(input.handle), &byte, 1);
           ::_exit(99);  // the event should have ended the process
@@ -98,8 +126,14 @@ TEST(ConsoleEvents, EachEventReportsItsWordClosesAndEnds) {
         [&](pid_t child) {
           result.close_write_end();
           ready.close_write_end();
-          wait_for_byte(ready.read_end());
+          pid_t sharer = -1;
+          ASSERT_EQ(::read(ready.read_end(), &sharer, sizeof sharer), static_cast<ssize_t>(sizeof sharer));
           ::kill(child, c.signal_number);
+          siginfo_t ended{};
+          while (::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+          }
+          result_closed = writers_gone(result.read_end());
+          ::kill(sharer, SIGKILL);  // it holds the child's standard error too
         });
     if (c.killed_by_interrupt) {
       EXPECT_TRUE(killed_by(run, SIGINT)) << run.status;
@@ -108,10 +142,7 @@ TEST(ConsoleEvents, EachEventReportsItsWordClosesAndEnds) {
     }
     EXPECT_EQ(run.error_output, std::string("velk: error (200): program aborting due to ") + c.word +
                                     " event\r\n");
-    // The result channel was closed by the handler before the process ended
-    // (and the child ended, so every copy of the writing end is gone).
-    char byte;
-    EXPECT_EQ(::read(result.read_end(), &byte, 1), 0);
+    EXPECT_TRUE(result_closed) << "the event's end left the result channel open";
   }
 }
 
@@ -133,6 +164,80 @@ TEST(ConsoleEvents, EventDuringTheProgramsOwnEndEndsItAtOnce) {
       EXPECT_TRUE(exited_with(run, signal_number == SIGQUIT ? 1 : 2)) << run.status;
     }
     EXPECT_EQ(run.error_output, "");
+  }
+}
+
+// An event that comes while the events are held off is taken at the
+// release, not before.
+TEST(ConsoleEvents, AHeldEventIsTakenRightAfterTheRelease) {
+  static volatile sig_atomic_t seen = -1;
+  const auto run = run_in_child([] {
+    platform_register_console_events([](int event) {
+      seen = event;
+      return true;
+    });
+    platform_hold_console_events();
+    platform_raise_console_event_for_testing(control_c);
+    if (seen != -1) ::_exit(90);
+    platform_release_console_events();
+    ::_exit(seen == control_c ? 0 : 91);
+  });
+  EXPECT_TRUE(exited_with(run, 0)) << "status " << run.status << " (90: taken while held, 91: lost)";
+}
+
+// True once `pid` waits in a write to descriptor 2.
+bool writes_standard_error(pid_t pid) {
+  std::ifstream source("/proc/" + std::to_string(pid) + "/syscall");
+  std::string call, first_argument;
+  source >> call >> first_argument;
+  return call == "1" && first_argument == "0x2";
+}
+
+// A terminal that hung up is handed over to window-CLOSE with the other
+// events held off: a control-C while the event's report waits on a full
+// standard error neither ends the run at once nor changes its status.
+TEST(ConsoleEvents, TheHangUpHandOverHoldsTheOtherEventsOff) {
+  const auto run = run_in_child(
+      [] {
+        register_console_event_handler();
+        ::fcntl(STDERR_FILENO, F_SETFL, O_NONBLOCK);
+        const std::string filler(4096, 'x');
+        while (::write(STDERR_FILENO, filler.data(), filler.size()) > 0) {
+        }
+        ::fcntl(STDERR_FILENO, F_SETFL, 0);
+        hand_over_console_hang_up();
+        ::_exit(99);
+      },
+      [](pid_t child) {
+        for (int i = 0; i < 1000 && !writes_standard_error(child); ++i) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(writes_standard_error(child)) << "the report never waited on standard error";
+        ::kill(child, SIGINT);
+      });
+  EXPECT_TRUE(exited_with(run, 2)) << run.status;
+  const std::string line = "velk: error (200): program aborting due to window-CLOSE event\r\n";
+  ASSERT_GE(run.error_output.size(), line.size());
+  EXPECT_EQ(run.error_output.substr(run.error_output.size() - line.size()), line);
+}
+
+// Once an event has claimed the end (on Windows, on a thread beside the
+// program's), a console channel that its closing closed is not connected
+// again to the standard handle: the statement's thread stops instead.
+TEST(ConsoleEvents, AConsoleChannelIsNotConnectedOnceAnEventClaimedTheEnd) {
+  for (const int number : {kConsoleInputChannel, kConsoleOutputChannel}) {
+    SCOPED_TRACE(number);
+    const auto run = run_in_child([number] {
+      reset_channels_for_testing();
+      claim_run_end(RunEnder::console_event);
+      std::thread([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ::_exit(0);  // the statement's thread has stopped
+      }).detach();
+      statement_channel(number);
+      ::_exit(90);
+    });
+    EXPECT_TRUE(exited_with(run, 0)) << "status " << run.status << " (90: connected again)";
   }
 }
 

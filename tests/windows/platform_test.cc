@@ -292,6 +292,20 @@ TEST(PlatformConsoleEvents, TheHandlerRunsOnAThreadOfItsOwn) {
   }
 }
 
+// An event that comes while the events are held off waits on its thread
+// until the release.
+TEST(PlatformConsoleEvents, AHeldEventIsTakenOnlyAfterTheRelease) {
+  platform_register_console_events(note_event);
+  event_seen.store(-1);
+  platform_hold_console_events();
+  platform_raise_console_event_for_testing(1);
+  ::Sleep(300);  // time for the event's thread to reach the handler, were it not held
+  EXPECT_EQ(event_seen.load(), -1);
+  platform_release_console_events();
+  for (int i = 0; i < 500 && event_seen.load() == -1; ++i) ::Sleep(10);
+  EXPECT_EQ(event_seen.load(), 1);
+}
+
 TEST(PlatformFloatingPoint, RoundsToNearestAndNeverTraps) {
   platform_set_floating_point_environment();
   EXPECT_EQ(std::fegetround(), FE_TONEAREST);
