@@ -59,11 +59,11 @@ class FileSizeLimit(VelkTestCase):
 # status is velk's (128 plus the signal's number when a signal ended it).
 FULL_RUN_SCRIPT = """
 set -e
-mount -t tmpfs -o size="$5" tmpfs "$1"
-trap 'cd / && umount "$1"' EXIT
-ln -s "$2" "$1/%s"
-cd "$1"
-velk=$3 copied=$4
+mount=$1 velk=$3 copied=$4
+mount -t tmpfs -o size="$5" tmpfs "$mount"
+trap 'cd / && umount "$mount"' EXIT
+ln -s "$2" "$mount/%s"
+cd "$mount"
 shift 5
 status=0
 env "$@" "$velk" || status=$?
