@@ -12,7 +12,7 @@ import tempfile
 import time
 
 import velk_expected as ex
-from velk_run import TRACEBACK_HEADER, VelkTestCase, channel_message, main, path_in
+from velk_run import TRACEBACK_HEADER, VelkTestCase, channel_message, main, path_in, traceback_rows
 
 THOUSAND = [ex.Fault(i, 5.0 + (i % 30) / 10, float(1 + i % 97)) for i in range(1, 1001)]
 THOUSAND_CONTENT = ex.fault_file(THOUSAND)
@@ -223,6 +223,27 @@ class DeletedProgramFile(VelkTestCase):
         rows = err.split(b"\n")[2:]
         self.assertTrue(any(row.startswith(b"velkcopy ") for row in rows), err)
         self.assertNotIn(b"(deleted", err)
+
+
+class HiddenProc(VelkTestCase):
+    def test_the_traceback_names_the_routines_without_proc(self):
+        # A tmpfs over /proc in a mount namespace of the run's own: the
+        # program's file is found by the path it was started by.
+        self.skip_on_windows("/proc is the Linux system's")
+        namespace = ["unshare", "--mount"] if os.geteuid() == 0 else \
+            ["unshare", "--user", "--map-root-user", "--mount"]
+        if subprocess.run(namespace + ["true"], capture_output=True).returncode != 0:
+            self.skipTest("this user may not make a mount namespace (%s)" % " ".join(namespace))
+        with tempfile.TemporaryDirectory(prefix="velk-noproc-") as directory:
+            process = subprocess.run(namespace + ["sh", "-c", 'mount -t tmpfs tmpfs /proc && exec "$0"',
+                                                  os.path.realpath(self.velk)],
+                                     cwd=directory, stdin=subprocess.DEVNULL, capture_output=True,
+                                     timeout=30)
+        self.assertEqual(process.returncode, 24, process.stderr)
+        rows = traceback_rows(process.stderr)
+        named = [(row.image, row.routine, row.source) for row in rows if row.routine != "Unknown"]
+        self.assertEqual(named, [("velk", "FAULT_DATAS", "fault_data.cc"), ("velk", "VELK", "velk.cc")])
+        self.assertEqual(rows[0].image, "velk")
 
 
 if __name__ == "__main__":

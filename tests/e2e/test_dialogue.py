@@ -1,7 +1,9 @@
 """The console dialogue: banner, menu, the choice and the final pause."""
 
+import os
+
 import velk_expected as ex
-from velk_run import STDIN_DEVNULL, VelkTestCase, channel_message, main
+from velk_run import STDIN_DEVNULL, VelkTestCase, channel_message, main, traceback_rows
 
 THREE_FAULTS = [ex.Fault(1, 7.0, 10.0), ex.Fault(2, 6.0, 0.0), ex.Fault(3, 8.0, 0.0)]
 
@@ -83,6 +85,30 @@ class Answers(VelkTestCase):
                 self.assertEqual(run.stdout, console)
                 self.assertEqual(run.files[ex.RESULT_FILE], b"")
                 self.assertSevere(run, number, message)
+
+
+def console_read_lines():
+    """The lines of velk.cc that read the console: the choice, the choice
+    asked again and the pause."""
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "velk", "velk.cc")
+    with open(source) as lines:
+        return [str(number) for number, line in enumerate(lines, 1)
+                if "FREE_READ(kConsoleInputChannel" in line]
+
+
+class TracebackLine(VelkTestCase):
+    def test_the_program_row_names_the_read_in_progress(self):
+        choice, again, pause = console_read_lines()
+        # (what is shown, stdin, the line of the VELK row)
+        cases = [("abc at the choice", b"abc\n", choice),
+                 ("abc when the choice is asked again", b"2\nabc\n", again),
+                 ("abc after two choices asked again", b"2\n7\nabc\n", again),
+                 ("end of input at the pause", b"1\n", pause)]
+        for label, stdin, line in cases:
+            with self.subTest(label):
+                run = self.run_velk(files={ex.FAULT_FILE: ex.fault_file(THREE_FAULTS)}, stdin=stdin)
+                rows = [row for row in traceback_rows(run.stderr) if row.routine == "VELK"]
+                self.assertEqual([(row.line, row.source) for row in rows], [(line, "velk.cc")])
 
 
 if __name__ == "__main__":
