@@ -60,13 +60,16 @@ Channel& open_file_channel(int number, std::string_view name, OpenStatus status)
   const std::string path(trimmed);
   if (path.empty()) fail_open(number, shown_name, OpenFailureKind::bad_name, 0);
   const bool read_only = status == OpenStatus::open_or_create && platform_is_pipe_for_reading(path.c_str());
+  // A file that is replaced is written by one run at a time: a second run
+  // in the same folder would write its own block over the first one's.
+  const FileSharing sharing = status == OpenStatus::replace ? FileSharing::sole_writer : FileSharing::shared;
   SystemError error = 0;
   SystemHandle handle =
-      platform_open(path.c_str(), read_only ? FileAccess::read_only : FileAccess::read_write, error);
+      platform_open(path.c_str(), read_only ? FileAccess::read_only : FileAccess::read_write, sharing, error);
   SystemError refused_error = 0;
   if (handle == kNoSystemHandle && platform_access_refused(error)) {
     refused_error = error;
-    handle = platform_open(path.c_str(), FileAccess::read_only, error);
+    handle = platform_open(path.c_str(), FileAccess::read_only, sharing, error);
   }
   if (handle == kNoSystemHandle) fail_open(number, shown_name, platform_classify_open_error(error), error);
 

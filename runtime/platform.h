@@ -84,11 +84,20 @@ SystemError platform_close(SystemHandle handle);
 
 enum class FileAccess { read_write, read_only };
 
+// What others may do with the file while the program has it open.
+enum class FileSharing {
+  shared,       // read it and write it
+  sole_writer,  // read it only: no other run of the program (and on Windows
+                // no other program) can have it for writing meanwhile
+};
+
 // Opens the file `name` (resolved against the working directory) with the
 // access asked for, creating it empty when it does not exist; an existing
 // file keeps its content.  The handle is not passed on to child processes.
-// Returns kNoSystemHandle with the system's error in `error` on failure.
-SystemHandle platform_open(const char* name, FileAccess access, SystemError& error);
+// A `sole_writer` open of a file that another holds so is refused at once,
+// never waited for (EWOULDBLOCK, ERROR_SHARING_VIOLATION).  Returns
+// kNoSystemHandle with the system's error in `error` on failure.
+SystemHandle platform_open(const char* name, FileAccess access, FileSharing sharing, SystemError& error);
 
 // True when `name` is a named pipe that has to be opened for reading only:
 // opened for writing too, the program would be one of its own writers and

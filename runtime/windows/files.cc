@@ -14,16 +14,17 @@ using windows::as_handle;
 using windows::as_system_handle;
 using windows::last_error;
 
-SystemHandle platform_open(const char* name, FileAccess access, SystemError& error) {
+SystemHandle platform_open(const char* name, FileAccess access, FileSharing sharing, SystemError& error) {
   const std::wstring wide_name = windows::wide_from_utf8(name);
   const DWORD wanted =
       access == FileAccess::read_write ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
-  // Others may read, write, rename and delete the file meanwhile, as on
-  // POSIX; a program that holds it without sharing makes the open fail
-  // (ERROR_SHARING_VIOLATION).  No security attributes: the handle is not
-  // inherited by child processes.
-  const DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  const HANDLE handle = ::CreateFileW(wide_name.c_str(), wanted, sharing, nullptr, OPEN_ALWAYS,
+  // Others may read, rename and delete the file meanwhile, as on POSIX, and
+  // write it unless the program is to be its sole writer; a program that
+  // holds it without sharing makes the open fail (ERROR_SHARING_VIOLATION).
+  // No security attributes: the handle is not inherited by child processes.
+  const DWORD shared_for =
+      FILE_SHARE_READ | FILE_SHARE_DELETE | (sharing == FileSharing::shared ? FILE_SHARE_WRITE : 0);
+  const HANDLE handle = ::CreateFileW(wide_name.c_str(), wanted, shared_for, nullptr, OPEN_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     error = last_error();
