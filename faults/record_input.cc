@@ -7,6 +7,7 @@
 #include "faults/read_failure.h"
 #include "runtime/channel.h"
 #include "runtime/console_events.h"
+#include "runtime/console_input_give_back.h"
 #include "runtime/platform.h"
 
 namespace velk {
@@ -43,6 +44,9 @@ void hand_over_hung_up_console(ChannelStatement& statement) {
 // Returns false at the end of the source.
 bool refill(ChannelStatement& statement) {
   Channel& channel = statement.channel();
+  const bool console = channel.number == kConsoleInputChannel;
+  // Empty before the first block only: a block without bytes ends the input.
+  if (console && channel.input.empty() && !channel.input_ended) console_input_reading_starts(channel.handle);
   channel.input_pos = 0;
   if (channel.input_ended) {
     channel.input.clear();
@@ -67,6 +71,7 @@ bool refill(ChannelStatement& statement) {
     fail_system_read(statement, read.error);
   }
   channel.input.resize(read.count);
+  if (console) console_input_block_read(read.count);
   if (read.status == ReadStatus::end_of_input) {
     channel.input_ended = true;
     channel.end_error = read.error;
@@ -117,6 +122,8 @@ std::string_view read_record(ChannelStatement& statement) {
     any_byte = true;
     channel.input_pos += ended_by_line_feed ? length + 1 : length;
   }
+  if (channel.number == kConsoleInputChannel)
+    console_input_record_consumed(channel.input.size() - channel.input_pos);
 
   if (ended_by_line_feed && !record.empty() && record.back() == '\r') record.pop_back();
   if (record.size() == 1 && record[0] == kCtrlZ) fail_end_of_input(statement);

@@ -128,6 +128,17 @@ SystemError platform_truncate(SystemHandle handle);
 // `too_long` characters or more (counted as the system counts them).
 std::string platform_full_path(std::string_view name, std::size_t too_long);
 
+// ---- Seeking ----
+
+// The offset of a handle that can seek (a file), from its start; -1 when it
+// cannot (a pipe, a terminal, a console) or is no handle.
+std::int64_t platform_seekable_offset(SystemHandle handle);
+
+// Sets the offset of a handle that can seek, from its start.  Safe in a
+// signal handler.  It cannot fail on a handle that gave its offset; should
+// it fail all the same, the offset stays where it was.
+void platform_seek(SystemHandle handle, std::int64_t offset);
+
 // ---- System texts ----
 
 // Puts the system's own text for `error` into `buffer` (at most `capacity`

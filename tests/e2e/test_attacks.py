@@ -3,6 +3,7 @@ file system, non-blocking standard descriptors, a FIFO for the fault file, a
 standard error that blocks the report, a program file deleted while it runs.
 """
 
+import fcntl
 import os
 import resource
 import shutil
@@ -179,7 +180,7 @@ class EventWhileTheReportIsBlocked(VelkTestCase):
                                            stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                            stderr=writing)
                 os.close(writing)
-                self.wait_until_writing_standard_error(process.pid)
+                wait_until_writing(self, process.pid, 2)  # the report
                 process.send_signal(signal_number)
                 try:
                     process.wait(timeout=10)
@@ -196,15 +197,43 @@ class EventWhileTheReportIsBlocked(VelkTestCase):
                 os.close(reading)
                 self.assertEqual(left, filler)
 
-    def wait_until_writing_standard_error(self, pid):
-        """Until the process waits in a write to descriptor 2 (the report)."""
-        for _ in range(300):
-            with open("/proc/%d/syscall" % pid) as source:
-                call = source.read().split()
-            if len(call) > 1 and call[0] in ("1", "7") and (call[0] == "7" or call[1] == "0x2"):
-                return
-            time.sleep(0.02)
-        self.fail("the report never blocked")
+
+class EventWithAnswersFromAFile(VelkTestCase):
+    def test_the_event_leaves_standard_input_after_the_last_record(self):
+        # The console is a full pipe, so the run waits in the BOORE block
+        # with the choice consumed and the rest read ahead; control-C then
+        # ends it, and the pause's answer and what follows are left.
+        with tempfile.TemporaryDirectory(prefix="velk-event-") as directory, \
+                tempfile.TemporaryFile() as answers:
+            with open(os.path.join(directory, ex.FAULT_FILE), "wb") as out:
+                out.write(THOUSAND_CONTENT)
+            answers.write(b"1\n\nrest\n")
+            answers.seek(0)
+            reading, writing = os.pipe()
+            fcntl.fcntl(writing, fcntl.F_SETPIPE_SZ, 4096)
+            process = subprocess.Popen([os.path.realpath(self.velk)], cwd=directory, stdin=answers,
+                                       stdout=writing, stderr=subprocess.PIPE)
+            os.close(writing)
+            try:
+                wait_until_writing(self, process.pid, 1)
+                process.send_signal(signal.SIGINT)
+                err = process.communicate(timeout=30)[1]
+            finally:
+                process.kill()
+                os.close(reading)
+            self.assertEqual(process.returncode, -signal.SIGINT, err)
+            self.assertEqual(os.read(answers.fileno(), 100), b"\nrest\n")
+
+
+def wait_until_writing(test, pid, fd):
+    """Until the process waits in a write to descriptor `fd`."""
+    for _ in range(300):
+        with open("/proc/%d/syscall" % pid) as source:
+            call = source.read().split()
+        if len(call) > 1 and call[0] in ("1", "7") and (call[0] == "7" or call[1] == hex(fd)):
+            return
+        time.sleep(0.02)
+    test.fail("the write to descriptor %d never blocked" % fd)
 
 
 class DeletedProgramFile(VelkTestCase):

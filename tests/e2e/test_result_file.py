@@ -87,6 +87,7 @@ class TwoRunsInOneFolder(VelkTestCase):
             result_path = os.path.join(directory, ex.RESULT_FILE)
 
             first = self.start(directory, os.path.join(statuses, "first"))
+            self.addCleanup(first.kill)
             first.stdin.write(b"1\n")
             first.stdin.flush()
             shown = b""
