@@ -1,13 +1,12 @@
 #include "faults/record_input.h"
 
 #include <cstring>
-#include <new>
-#include <vector>
 
 #include "faults/read_failure.h"
 #include "runtime/channel.h"
 #include "runtime/console_events.h"
 #include "runtime/console_input_give_back.h"
+#include "runtime/heap_bytes.h"
 #include "runtime/platform.h"
 
 namespace velk {
@@ -52,15 +51,9 @@ bool refill(ChannelStatement& statement) {
     channel.input.clear();
     return false;
   }
-  bool sized = true;
-  try {
-    channel.input.resize(kBlockSize);
-  } catch (const std::bad_alloc&) {
-    sized = false;
-  }
   // No room for the block at the start of a read is a lack of memory, not a
   // long record.
-  if (!sized) fail_read(statement, Message::no_virtual_memory);
+  if (!channel.input.resize(kBlockSize)) fail_read(statement, Message::no_virtual_memory);
 
   const ReadResult read = platform_read(channel.handle, channel.input.data(), kBlockSize);
   if (read.status == ReadStatus::failed) {
@@ -70,7 +63,7 @@ bool refill(ChannelStatement& statement) {
     if (read.interrupted) platform_yield();
     fail_system_read(statement, read.error);
   }
-  channel.input.resize(read.count);
+  channel.input.shorten_to(read.count);
   if (console) console_input_block_read(read.count);
   if (read.status == ReadStatus::end_of_input) {
     channel.input_ended = true;
@@ -81,28 +74,22 @@ bool refill(ChannelStatement& statement) {
 
 // Appends to the record buffer, doubling its capacity as often as needed.
 void append_to_record(ChannelStatement& statement, const char* bytes, std::size_t count) {
-  std::vector<char>& record = statement.channel().record;
+  HeapBytes& record = statement.channel().record;
   const std::size_t needed = record.size() + count;
   if (needed > record.capacity()) {
     std::size_t capacity = record.capacity() < kFirstRecordCapacity ? kFirstRecordCapacity
                                                                     : record.capacity();
     while (capacity < needed) capacity *= 2;
-    bool grown = true;
-    try {
-      record.reserve(capacity);
-    } catch (const std::bad_alloc&) {
-      grown = false;
-    }
-    if (!grown) fail_read(statement, Message::record_too_long);
+    if (!record.reserve(capacity)) fail_read(statement, Message::record_too_long);
   }
-  record.insert(record.end(), bytes, bytes + count);
+  record.append(bytes, count);
 }
 
 }  // namespace
 
 std::string_view read_record(ChannelStatement& statement) {
   Channel& channel = statement.channel();
-  std::vector<char>& record = channel.record;
+  HeapBytes& record = channel.record;
   record.clear();
 
   bool any_byte = false;

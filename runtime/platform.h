@@ -123,10 +123,15 @@ OpenFailureKind platform_classify_open_error(SystemError error);
 // Cuts the open file to length zero.  0, or the system's error.
 SystemError platform_truncate(SystemHandle handle);
 
-// The full path of `name` resolved against the working directory, as the
-// system forms it.  Empty when the system cannot form it or when it has
-// `too_long` characters or more (counted as the system counts them).
-std::string platform_full_path(std::string_view name, std::size_t too_long);
+// Puts the full path of `name` resolved against the working directory, as
+// the system forms it, into `out` (at most `capacity` bytes; room for
+// kFullPathBytes is enough) and returns its length.  0 when the system
+// cannot form it or when it has `too_long` characters or more (counted as
+// the system counts them, at most kFullPathCharacters).  Needs no memory
+// from the heap on POSIX.
+inline constexpr std::size_t kFullPathCharacters = 257;
+inline constexpr std::size_t kFullPathBytes = 4 * kFullPathCharacters;  // as UTF-8
+std::size_t platform_full_path(std::string_view name, std::size_t too_long, char* out, std::size_t capacity);
 
 // ---- Seeking ----
 

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 #include <climits>
-#include <string>
+#include <string_view>
 
 #include "runtime/platform.h"
 
@@ -83,16 +83,19 @@ SystemError platform_truncate(SystemHandle handle) {
   return 0;
 }
 
-std::string platform_full_path(std::string_view name, std::size_t too_long) {
+std::size_t platform_full_path(std::string_view name, std::size_t too_long, char* out, std::size_t capacity) {
   // Static, not on the stack: the program may run under a small stack limit,
   // and channels are opened one at a time on the one thread.
   static char directory[PATH_MAX];
-  if (::getcwd(directory, sizeof directory) == nullptr) return {};
-  std::string path(directory);
-  if (path.back() != '/') path += '/';
-  path += name;
-  if (path.size() >= too_long) return {};
-  return path;
+  if (::getcwd(directory, sizeof directory) == nullptr) return 0;
+  const std::string_view head(directory);
+  const std::string_view separator = head.back() == '/' ? "" : "/";
+  const std::size_t length = head.size() + separator.size() + name.size();
+  if (length >= too_long || length > capacity) return 0;
+  head.copy(out, head.size());
+  separator.copy(out + head.size(), separator.size());
+  name.copy(out + head.size() + separator.size(), name.size());
+  return length;
 }
 
 }  // namespace velk

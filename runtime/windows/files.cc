@@ -67,18 +67,18 @@ SystemError platform_truncate(SystemHandle handle) {
   return ::SetEndOfFile(as_handle(handle)) ? 0 : last_error();
 }
 
-std::string platform_full_path(std::string_view name, std::size_t too_long) {
+std::size_t platform_full_path(std::string_view name, std::size_t too_long, char* out, std::size_t capacity) {
   const std::wstring wide_name = windows::wide_from_utf8(name);
-  if (wide_name.empty()) return {};
+  if (wide_name.empty()) return 0;
   // The first call gives the size with the terminator; the working
   // directory may change in between, so the second is checked again.
   const DWORD needed = ::GetFullPathNameW(wide_name.c_str(), 0, nullptr, nullptr);
-  if (needed == 0) return {};
+  if (needed == 0) return 0;
   std::wstring path(needed, L'\0');
   const DWORD length = ::GetFullPathNameW(wide_name.c_str(), needed, path.data(), nullptr);
-  if (length == 0 || length >= needed || length >= too_long) return {};
+  if (length == 0 || length >= needed || length >= too_long) return 0;
   path.resize(length);
-  return windows::utf8_from_wide(path);
+  return windows::put_utf8_from_wide(path, out, capacity);
 }
 
 }  // namespace velk
