@@ -156,9 +156,13 @@ TEST(PlatformOpenErrors, EachWindowsErrorNumberHasItsKind) {
 TEST_F(PlatformTest, FullPathIsTheDirectoryAndTheNameOrNothingWhenTooLong) {
   const std::string name = "1Fault_Source_Data.txt";
   const std::string expected = (directory_ / name).string();
-  EXPECT_EQ(platform_full_path(name, 257), expected);
-  EXPECT_EQ(platform_full_path(name, expected.size() + 1), expected);
-  EXPECT_EQ(platform_full_path(name, expected.size()), "");
+  const auto full_path = [&](std::size_t too_long) {
+    char path[kFullPathBytes];
+    return std::string(path, platform_full_path(name, too_long, path, sizeof path));
+  };
+  EXPECT_EQ(full_path(257), expected);
+  EXPECT_EQ(full_path(expected.size() + 1), expected);
+  EXPECT_EQ(full_path(expected.size()), "");
 }
 
 // The wording is the system's: "Access is denied." on Windows, "Access
