@@ -13,7 +13,8 @@ import tempfile
 import time
 
 import velk_expected as ex
-from velk_run import TRACEBACK_HEADER, VelkTestCase, channel_message, main, path_in, traceback_rows
+from velk_run import (TRACEBACK_HEADER, UNPRIVILEGED, VelkTestCase, channel_message, main, path_in,
+                      traceback_rows)
 
 THOUSAND = [ex.Fault(i, 5.0 + (i % 30) / 10, float(1 + i % 97)) for i in range(1, 1001)]
 THOUSAND_CONTENT = ex.fault_file(THOUSAND)
@@ -254,7 +255,7 @@ class DeletedProgramFile(VelkTestCase):
         self.assertNotIn(b"(deleted", err)
 
 
-class HiddenProc(VelkTestCase):
+class ProgramFileOutOfReach(VelkTestCase):
     def test_the_traceback_names_the_routines_without_proc(self):
         # A tmpfs over /proc in a mount namespace of the run's own: the
         # program's file is found by the path it was started by.
@@ -273,6 +274,24 @@ class HiddenProc(VelkTestCase):
         named = [(row.image, row.routine, row.source) for row in rows if row.routine != "Unknown"]
         self.assertEqual(named, [("velk", "FAULT_DATAS", "fault_data.cc"), ("velk", "VELK", "velk.cc")])
         self.assertEqual(rows[0].image, "velk")
+
+    def test_a_program_file_that_may_not_be_read_names_its_module_only(self):
+        # Mode 711 run by another user (a file's owner reads it whatever
+        # the mode but for 111): the debug information cannot be read, and
+        # the rest of the report stands.
+        self.skip_on_windows("file modes are the POSIX system's")
+        root = os.geteuid() == 0
+        with tempfile.TemporaryDirectory(prefix="velk-unreadable-") as directory:
+            os.chmod(directory, 0o777)
+            copy = os.path.join(directory, "velkcopy")
+            shutil.copy(os.path.realpath(self.velk), copy)
+            os.chmod(copy, 0o711 if root else 0o111)
+            process = subprocess.run((list(UNPRIVILEGED) if root else []) + [copy], cwd=directory,
+                                     stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
+        self.assertEqual(process.returncode, 24, process.stderr)
+        rows = traceback_rows(process.stderr)
+        self.assertEqual([row.routine for row in rows], ["Unknown"] * len(rows))
+        self.assertEqual(rows[0].image, "velkcopy")
 
 
 if __name__ == "__main__":
