@@ -44,9 +44,9 @@ std::string_view file_name_of(std::string_view path) {
 constexpr char kOwnProgramLink[] = "/proc/self/exe";
 
 // The path by which the program was started, as the system put it in the
-// auxiliary vector (relative paths to the working directory at the start,
-// which the program never changes).  It does not need /proc, which may be
-// hidden; it may name a file that has gone since.
+// auxiliary vector; a relative one is relative to the working directory at
+// the start, which the program never changes.  It needs no /proc, which may
+// be hidden, but it may name a file that has gone or been replaced since.
 const char* started_path() {
   const auto path = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
   return path != nullptr && path[0] != '\0' ? path : nullptr;
