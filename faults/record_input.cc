@@ -1,12 +1,12 @@
 #include "faults/record_input.h"
 
 #include <cstring>
-#include <new>
-#include <vector>
 
 #include "faults/read_failure.h"
 #include "runtime/channel.h"
 #include "runtime/console_events.h"
+#include "runtime/console_input_give_back.h"
+#include "runtime/heap_bytes.h"
 #include "runtime/platform.h"
 
 namespace velk {
@@ -43,20 +43,17 @@ void hand_over_hung_up_console(ChannelStatement& statement) {
 // Returns false at the end of the source.
 bool refill(ChannelStatement& statement) {
   Channel& channel = statement.channel();
+  const bool console = channel.number == kConsoleInputChannel;
+  // Empty before the first block only: a block without bytes ends the input.
+  if (console && channel.input.empty() && !channel.input_ended) console_input_reading_starts(channel.handle);
   channel.input_pos = 0;
   if (channel.input_ended) {
     channel.input.clear();
     return false;
   }
-  bool sized = true;
-  try {
-    channel.input.resize(kBlockSize);
-  } catch (const std::bad_alloc&) {
-    sized = false;
-  }
   // No room for the block at the start of a read is a lack of memory, not a
   // long record.
-  if (!sized) fail_read(statement, Message::no_virtual_memory);
+  if (!channel.input.resize(kBlockSize)) fail_read(statement, Message::no_virtual_memory);
 
   const ReadResult read = platform_read(channel.handle, channel.input.data(), kBlockSize);
   if (read.status == ReadStatus::failed) {
@@ -66,7 +63,8 @@ bool refill(ChannelStatement& statement) {
     if (read.interrupted) platform_yield();
     fail_system_read(statement, read.error);
   }
-  channel.input.resize(read.count);
+  channel.input.shorten_to(read.count);
+  if (console) console_input_block_read(read.count);
   if (read.status == ReadStatus::end_of_input) {
     channel.input_ended = true;
     channel.end_error = read.error;
@@ -76,28 +74,22 @@ bool refill(ChannelStatement& statement) {
 
 // Appends to the record buffer, doubling its capacity as often as needed.
 void append_to_record(ChannelStatement& statement, const char* bytes, std::size_t count) {
-  std::vector<char>& record = statement.channel().record;
+  HeapBytes& record = statement.channel().record;
   const std::size_t needed = record.size() + count;
   if (needed > record.capacity()) {
     std::size_t capacity = record.capacity() < kFirstRecordCapacity ? kFirstRecordCapacity
                                                                     : record.capacity();
     while (capacity < needed) capacity *= 2;
-    bool grown = true;
-    try {
-      record.reserve(capacity);
-    } catch (const std::bad_alloc&) {
-      grown = false;
-    }
-    if (!grown) fail_read(statement, Message::record_too_long);
+    if (!record.reserve(capacity)) fail_read(statement, Message::record_too_long);
   }
-  record.insert(record.end(), bytes, bytes + count);
+  record.append(bytes, count);
 }
 
 }  // namespace
 
 std::string_view read_record(ChannelStatement& statement) {
   Channel& channel = statement.channel();
-  std::vector<char>& record = channel.record;
+  HeapBytes& record = channel.record;
   record.clear();
 
   bool any_byte = false;
@@ -117,6 +109,8 @@ std::string_view read_record(ChannelStatement& statement) {
     any_byte = true;
     channel.input_pos += ended_by_line_feed ? length + 1 : length;
   }
+  if (channel.number == kConsoleInputChannel)
+    console_input_record_consumed(channel.input.size() - channel.input_pos);
 
   if (ended_by_line_feed && !record.empty() && record.back() == '\r') record.pop_back();
   if (record.size() == 1 && record[0] == kCtrlZ) fail_end_of_input(statement);

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <new>
 
 #include "runtime/channel.h"
 #include "runtime/console_events.h"
+#include "runtime/heap_bytes.h"
 #include "runtime/platform.h"
 #include "runtime/report_condition.h"
 
@@ -17,10 +17,8 @@ using record_output_detail::kShortRecord;
 // Makes room for a record of `length` bytes plus its terminator in the
 // channel's record buffer.
 char* start_long_record(ChannelStatement& statement, std::size_t length) {
-  std::vector<char>& record = statement.channel().record;
-  try {
-    record.resize(length + 2);
-  } catch (const std::bad_alloc&) {
+  HeapBytes& record = statement.channel().record;
+  if (!record.resize(length + 2)) {
     statement.end();
     report_severe(Message::no_virtual_memory);
   }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "runtime/report_condition.h"
 #include "runtime/run_end.h"
 
 namespace velk {
@@ -65,13 +66,16 @@ Channel& statement_channel(int number) {
   return *channel;
 }
 
-Channel& connect_channel(int number, std::string name, SystemHandle handle) {
+Channel& connect_channel(int number, std::string_view name, SystemHandle handle) {
   for (Channel& slot : slots) {
     if (slot.open) continue;
     // Busy while it is filled in, so an event's closing leaves it alone.
-    std::lock_guard<BusyFlag> guard(slot.busy);
+    std::unique_lock<BusyFlag> guard(slot.busy);
+    if (!slot.name.assign(name)) {
+      guard.unlock();
+      report_severe(Message::no_virtual_memory);
+    }
     slot.number = number;
-    slot.name = std::move(name);
     slot.handle = handle;
     slot.saved_error = 0;
     slot.input.clear();

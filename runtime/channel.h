@@ -8,11 +8,11 @@
 #include <atomic>
 #include <cstddef>
 #include <mutex>  // std::unique_lock, std::lock_guard over the busy flag
-#include <string>
-#include <vector>
+#include <string_view>
 
 #include "runtime/busy_flag.h"
 #include "runtime/channel_numbers.h"
+#include "runtime/heap_bytes.h"
 #include "runtime/platform.h"
 #include "runtime/run_end.h"
 
@@ -20,7 +20,7 @@ namespace velk {
 
 struct Channel {
   int number = 0;
-  std::string name;       // "CONIN$", "CONOUT$" or the file's full path
+  HeapText name;                          // "CONIN$", "CONOUT$" or the file's full path
   SystemHandle handle = kNoSystemHandle;  // operating-system handle
   SystemError saved_error = 0;  // kept for the system-text line; 0 when none
   // Read without the lock to find a channel, and again under it: the
@@ -30,14 +30,14 @@ struct Channel {
 
   // Input side, used by the free-format reader: bytes read from `handle` and not
   // yet consumed, and whether the source has ended.
-  std::vector<char> input;
+  HeapBytes input;
   std::size_t input_pos = 0;
   bool input_ended = false;
   SystemError end_error = 0;  // the system's code when it gave the end as an error
 
   // The record buffer: the current input record, or the output record
   // being built.
-  std::vector<char> record;
+  HeapBytes record;
 };
 
 // Holds a channel's busy lock for the length of one statement.  A failing
@@ -77,7 +77,8 @@ Channel& statement_channel(int number);
 
 // Registers an open channel on `handle` and marks that a channel has been opened
 // since the last end-of-run closing.  The number must not be open already.
-Channel& connect_channel(int number, std::string name, SystemHandle handle);
+// No memory for the name is Message::no_virtual_memory, and the run ends.
+Channel& connect_channel(int number, std::string_view name, SystemHandle handle);
 
 // The console channels, connected to standard input (-4, "CONIN$") and
 // standard output (-1, "CONOUT$") on first use.  Not once a console event

@@ -1,8 +1,9 @@
 #include "runtime/file_channel.h"
 
-#include <string>
+#include <string_view>
 
 #include "runtime/channel.h"
+#include "runtime/heap_bytes.h"
 #include "runtime/platform.h"
 #include "runtime/report_condition.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 // A full path this long or longer is not recorded: the channel keeps the
 // name as given.
-constexpr std::size_t kTooLongPath = 257;
+constexpr std::size_t kTooLongPath = kFullPathCharacters;
 
 std::string_view trim_blanks(std::string_view name) {
   while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
@@ -19,10 +20,12 @@ std::string_view trim_blanks(std::string_view name) {
   return name;
 }
 
-std::string shown_name_of(std::string_view name) {
-  std::string path = platform_full_path(name, kTooLongPath);
-  if (path.empty()) return std::string(name);
-  return path;
+// The name the channel and its messages show.  Static: channels are opened
+// one at a time on the one thread.
+std::string_view shown_name_of(std::string_view name) {
+  static char path[kFullPathBytes];
+  const std::size_t length = platform_full_path(name, kTooLongPath, path, sizeof path);
+  return length > 0 ? std::string_view(path, length) : name;
 }
 
 struct OpenFailure {
@@ -43,34 +46,43 @@ OpenFailure open_failure_of(OpenFailureKind kind) {
   return {Message::open_failure, true};
 }
 
-[[noreturn]] void fail_open(int number, const std::string& name, OpenFailureKind kind,
-                            SystemError error) {
+[[noreturn]] void fail_open(int number, const HeapText& name, OpenFailureKind kind, SystemError error) {
   const OpenFailure failure = open_failure_of(kind);
   report_with_system_text(severe(failure.number), failure.system_text ? error : 0,
                           {number, name.c_str()});
+}
+
+// A copy of `text` with its terminator; no memory for it ends the run.
+void keep_text(HeapText& kept, std::string_view text) {
+  if (!kept.assign(text)) report_severe(Message::no_virtual_memory);
 }
 
 }  // namespace
 
 Channel& open_file_channel(int number, std::string_view name, OpenStatus status) {
   const std::string_view trimmed = trim_blanks(name);
-  std::string shown_name = shown_name_of(trimmed);
+  HeapText shown_name;
+  keep_text(shown_name, shown_name_of(trimmed));
 
   // An empty name cannot name a file in the working directory.
-  const std::string path(trimmed);
-  if (path.empty()) fail_open(number, shown_name, OpenFailureKind::bad_name, 0);
+  HeapText path;
+  keep_text(path, trimmed);
+  if (path.size() == 0) fail_open(number, shown_name, OpenFailureKind::bad_name, 0);
   const bool read_only = status == OpenStatus::open_or_create && platform_is_pipe_for_reading(path.c_str());
+  // A file that is replaced is written by one run at a time: a second run
+  // in the same folder would write its own block over the first one's.
+  const FileSharing sharing = status == OpenStatus::replace ? FileSharing::sole_writer : FileSharing::shared;
   SystemError error = 0;
   SystemHandle handle =
-      platform_open(path.c_str(), read_only ? FileAccess::read_only : FileAccess::read_write, error);
+      platform_open(path.c_str(), read_only ? FileAccess::read_only : FileAccess::read_write, sharing, error);
   SystemError refused_error = 0;
   if (handle == kNoSystemHandle && platform_access_refused(error)) {
     refused_error = error;
-    handle = platform_open(path.c_str(), FileAccess::read_only, error);
+    handle = platform_open(path.c_str(), FileAccess::read_only, sharing, error);
   }
   if (handle == kNoSystemHandle) fail_open(number, shown_name, platform_classify_open_error(error), error);
 
-  Channel& channel = connect_channel(number, std::move(shown_name), handle);
+  Channel& channel = connect_channel(number, shown_name, handle);
   ChannelStatement statement(channel);
   if (status == OpenStatus::replace) {
     // A file opened for reading only cannot be cut; the reason shown is why

@@ -26,7 +26,10 @@ enum class OpenStatus {
 // name; open_failure with the system-text line for any other.  With
 // `replace`, a file that could only be opened for reading cannot be cut:
 // write_error, with the refused attempt's error as its system-text line, and
-// the file's content stays as it was.
+// the file's content stays as it was.  With `replace`, the run is the file's
+// sole writer (FileSharing::sole_writer): while another run has it so, the
+// open is refused at once, as open_failure with the system-text line, before
+// a byte of the file changes.  No memory for the name is no_virtual_memory.
 //
 // The channel is entered in the table only once its file is open, so an
 // end-of-run closing never meets a channel without a file.  With

@@ -84,11 +84,20 @@ SystemError platform_close(SystemHandle handle);
 
 enum class FileAccess { read_write, read_only };
 
+// What others may do with the file while the program has it open.
+enum class FileSharing {
+  shared,       // read it and write it
+  sole_writer,  // read it only: no other run of the program (and on Windows
+                // no other program) can have it for writing meanwhile
+};
+
 // Opens the file `name` (resolved against the working directory) with the
 // access asked for, creating it empty when it does not exist; an existing
 // file keeps its content.  The handle is not passed on to child processes.
-// Returns kNoSystemHandle with the system's error in `error` on failure.
-SystemHandle platform_open(const char* name, FileAccess access, SystemError& error);
+// A `sole_writer` open of a file that another holds so is refused at once,
+// never waited for (EWOULDBLOCK, ERROR_SHARING_VIOLATION).  Returns
+// kNoSystemHandle with the system's error in `error` on failure.
+SystemHandle platform_open(const char* name, FileAccess access, FileSharing sharing, SystemError& error);
 
 // True when `name` is a named pipe that has to be opened for reading only:
 // opened for writing too, the program would be one of its own writers and
@@ -114,10 +123,26 @@ OpenFailureKind platform_classify_open_error(SystemError error);
 // Cuts the open file to length zero.  0, or the system's error.
 SystemError platform_truncate(SystemHandle handle);
 
-// The full path of `name` resolved against the working directory, as the
-// system forms it.  Empty when the system cannot form it or when it has
-// `too_long` characters or more (counted as the system counts them).
-std::string platform_full_path(std::string_view name, std::size_t too_long);
+// Puts the full path of `name` resolved against the working directory, as
+// the system forms it, into `out` (at most `capacity` bytes; room for
+// kFullPathBytes is enough) and returns its length.  0 when the system
+// cannot form it or when it has `too_long` characters or more (counted as
+// the system counts them, at most kFullPathCharacters).  Needs no memory
+// from the heap on POSIX.
+inline constexpr std::size_t kFullPathCharacters = 257;
+inline constexpr std::size_t kFullPathBytes = 4 * kFullPathCharacters;  // as UTF-8
+std::size_t platform_full_path(std::string_view name, std::size_t too_long, char* out, std::size_t capacity);
+
+// ---- Seeking ----
+
+// The offset of a handle that can seek (a file), from its start; -1 when it
+// cannot (a pipe, a terminal, a console) or is no handle.
+std::int64_t platform_seekable_offset(SystemHandle handle);
+
+// Sets the offset of a handle that can seek, from its start.  Safe in a
+// signal handler.  It cannot fail on a handle that gave its offset; should
+// it fail all the same, the offset stays where it was.
+void platform_seek(SystemHandle handle, std::int64_t offset);
 
 // ---- System texts ----
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "runtime/channel.h"
+#include "runtime/console_input_give_back.h"
 #include "runtime/failure_observer.h"
 #include "runtime/platform.h"
 #include "runtime/system_text.h"
@@ -45,8 +46,14 @@ char failed_channel_name[4096];
 
 bool claim_run_end(RunEnder ender) {
   Claim nobody = Claim::nobody;
-  return claim.compare_exchange_strong(nobody,
-                                       ender == RunEnder::program ? Claim::program : Claim::console_event);
+  if (!claim.compare_exchange_strong(nobody,
+                                     ender == RunEnder::program ? Claim::program : Claim::console_event)) {
+    return false;
+  }
+  // First of all, as a report or a close may block and an event then ends
+  // the process at once.
+  give_back_console_input();
+  return true;
 }
 
 bool console_event_ends_run() { return claim.load() == Claim::console_event; }

@@ -19,10 +19,14 @@ extern "C" __attribute__((noinline)) void VELK() {
 
   // A null or a slash leaves IDX as the fault loading left it.
   FREE_READ(kConsoleInputChannel, {RUN_STATE.IDX});
-  while (RUN_STATE.IDX != 1) {
-    write_choice_notice(RUN_STATE.IDX);
+  for (std::int32_t again = RUN_STATE.IDX; again != 1; RUN_STATE.IDX = again) {
+    write_choice_notice(again);
     write_menu();
-    FREE_READ(kConsoleInputChannel, {RUN_STATE.IDX});
+    FREE_READ(kConsoleInputChannel, {again});
+    // The choice asked again goes into a target of its own, which holds IDX
+    // until the answer replaces it: with IDX as the target of both reads,
+    // the compiler makes one call of the two, and a traceback would name
+    // the line of the first.
   }
 
   FREE_WRITE(kConsoleOutputChannel);

@@ -1,6 +1,8 @@
 // The module that holds a code address, through the loader's list of
 // loaded objects.
+#include <fcntl.h>
 #include <link.h>
+#include <sys/auxv.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,13 +41,27 @@ std::string_view file_name_of(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+constexpr char kOwnProgramLink[] = "/proc/self/exe";
+
+// The path by which the program was started, as the system put it in the
+// auxiliary vector; a relative one is relative to the working directory at
+// the start, which the program never changes.  It needs no /proc, which may
+// be hidden, but it may name a file that has gone or been replaced since.
+const char* started_path() {
+  const auto path = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+  return path != nullptr && path[0] != '\0' ? path : nullptr;
+}
+
 // The loader knows the program only by an empty name.  The system adds
 // " (deleted)" to the name of a program file deleted while it runs; that is
-// not part of the name.
+// not part of the name.  Without /proc, the path the program was started by.
 std::string_view program_file_name() {
   static char path[4096];
-  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path);
-  if (length <= 0) return {};
+  const ssize_t length = ::readlink(kOwnProgramLink, path, sizeof path);
+  if (length <= 0) {
+    const char* started = started_path();
+    return started != nullptr ? file_name_of(started) : std::string_view();
+  }
   std::string_view name(path, static_cast<std::size_t>(length));
   constexpr std::string_view kDeleted = " (deleted)";
   if (name.size() > kDeleted.size() && name.substr(name.size() - kDeleted.size()) == kDeleted) {
@@ -68,6 +84,17 @@ bool platform_module_of_address(std::uintptr_t address, CodeModule& module) {
   return true;
 }
 
-const char* platform_program_path() { return nullptr; }  // the reader uses /proc/self/exe
+// The link in /proc opens the program's file even when it was deleted or
+// replaced while the program runs; where /proc is hidden or not mounted, the
+// path it was started by.  A program file that may be run but not read
+// (mode 711 for another user) opens neither way.
+const char* platform_program_path() {
+  const int fd = ::open(kOwnProgramLink, O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::close(fd);
+    return kOwnProgramLink;
+  }
+  return started_path();
+}
 
 }  // namespace velk

@@ -94,6 +94,17 @@ void platform_cut_back(SystemHandle handle, std::size_t length) {
   ::lseek(fd, record_start, SEEK_SET);
 }
 
+std::int64_t platform_seekable_offset(SystemHandle handle) {
+  // ESPIPE for a pipe or a terminal, EBADF for a closed descriptor: none
+  // can seek.
+  const off_t offset = ::lseek(as_fd(handle), 0, SEEK_CUR);
+  return offset < 0 ? -1 : static_cast<std::int64_t>(offset);
+}
+
+void platform_seek(SystemHandle handle, std::int64_t offset) {
+  ::lseek(as_fd(handle), static_cast<off_t>(offset), SEEK_SET);
+}
+
 // A close interrupted by a signal has released the descriptor all the
 // same, and must not be tried again: the number may be another file's by
 // then.

@@ -14,16 +14,17 @@ using windows::as_handle;
 using windows::as_system_handle;
 using windows::last_error;
 
-SystemHandle platform_open(const char* name, FileAccess access, SystemError& error) {
+SystemHandle platform_open(const char* name, FileAccess access, FileSharing sharing, SystemError& error) {
   const std::wstring wide_name = windows::wide_from_utf8(name);
   const DWORD wanted =
       access == FileAccess::read_write ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
-  // Others may read, write, rename and delete the file meanwhile, as on
-  // POSIX; a program that holds it without sharing makes the open fail
-  // (ERROR_SHARING_VIOLATION).  No security attributes: the handle is not
-  // inherited by child processes.
-  const DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  const HANDLE handle = ::CreateFileW(wide_name.c_str(), wanted, sharing, nullptr, OPEN_ALWAYS,
+  // Others may read, rename and delete the file meanwhile, as on POSIX, and
+  // write it unless the program is to be its sole writer; a program that
+  // holds it without sharing makes the open fail (ERROR_SHARING_VIOLATION).
+  // No security attributes: the handle is not inherited by child processes.
+  const DWORD shared_for =
+      FILE_SHARE_READ | FILE_SHARE_DELETE | (sharing == FileSharing::shared ? FILE_SHARE_WRITE : 0);
+  const HANDLE handle = ::CreateFileW(wide_name.c_str(), wanted, shared_for, nullptr, OPEN_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     error = last_error();
@@ -66,18 +67,18 @@ SystemError platform_truncate(SystemHandle handle) {
   return ::SetEndOfFile(as_handle(handle)) ? 0 : last_error();
 }
 
-std::string platform_full_path(std::string_view name, std::size_t too_long) {
+std::size_t platform_full_path(std::string_view name, std::size_t too_long, char* out, std::size_t capacity) {
   const std::wstring wide_name = windows::wide_from_utf8(name);
-  if (wide_name.empty()) return {};
+  if (wide_name.empty()) return 0;
   // The first call gives the size with the terminator; the working
   // directory may change in between, so the second is checked again.
   const DWORD needed = ::GetFullPathNameW(wide_name.c_str(), 0, nullptr, nullptr);
-  if (needed == 0) return {};
+  if (needed == 0) return 0;
   std::wstring path(needed, L'\0');
   const DWORD length = ::GetFullPathNameW(wide_name.c_str(), needed, path.data(), nullptr);
-  if (length == 0 || length >= needed || length >= too_long) return {};
+  if (length == 0 || length >= needed || length >= too_long) return 0;
   path.resize(length);
-  return windows::utf8_from_wide(path);
+  return windows::put_utf8_from_wide(path, out, capacity);
 }
 
 }  // namespace velk

@@ -97,6 +97,22 @@ void platform_cut_back(SystemHandle handle, std::size_t length) {
   }
 }
 
+std::int64_t platform_seekable_offset(SystemHandle handle) {
+  // Only a file on disk has an offset that reads follow: a pipe or a
+  // console gives one back all the same, which means nothing.
+  if (::GetFileType(as_handle(handle)) != FILE_TYPE_DISK) return -1;
+  LARGE_INTEGER offset{};
+  const LARGE_INTEGER here{};
+  if (!::SetFilePointerEx(as_handle(handle), here, &offset, FILE_CURRENT)) return -1;
+  return offset.QuadPart;
+}
+
+void platform_seek(SystemHandle handle, std::int64_t offset) {
+  LARGE_INTEGER from_start{};
+  from_start.QuadPart = offset;
+  ::SetFilePointerEx(as_handle(handle), from_start, nullptr, FILE_BEGIN);
+}
+
 SystemError platform_close(SystemHandle handle) {
   return ::CloseHandle(as_handle(handle)) ? 0 : last_error();
 }

@@ -6,7 +6,7 @@
  *                          writes them to `path` when the process exits.
  *   VELK_CALLS_FAIL=kind:n:outcome
  *                          the n-th counted call of `kind` (read, write,
- *                          open, close, ftruncate, calloc; from 1) fails once
+ *                          open, close, ftruncate, flock, calloc; from 1) fails once
  *                          with the errno number `outcome`, or, for 0, moves
  *                          fewer bytes than asked (read, write).
  *   VELK_CALLS_RAISE=kind:n:signal
@@ -34,6 +34,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -43,8 +44,9 @@ extern void *__libc_calloc(size_t, size_t);
 extern void *__libc_realloc(void *, size_t);
 extern void __libc_free(void *);
 
-enum kind { k_read, k_write, k_open, k_close, k_ftruncate, k_calloc, k_kinds };
-static const char *const kind_names[k_kinds] = {"read", "write", "open", "close", "ftruncate", "calloc"};
+enum kind { k_read, k_write, k_open, k_close, k_ftruncate, k_flock, k_calloc, k_kinds };
+static const char *const kind_names[k_kinds] = {"read",      "write", "open",  "close",
+                                                "ftruncate", "flock", "calloc"};
 
 static int configured;
 static int counts[k_kinds];
@@ -183,6 +185,13 @@ static int truncate_file(int fd, off_t length) {
 
 int ftruncate(int fd, off_t length) { return truncate_file(fd, length); }
 int ftruncate64(int fd, off_t length) { return truncate_file(fd, length); }
+
+int flock(int fd, int operation) {
+  const int outcome = outcome_of(k_flock);
+  note("flock %d\n", fd);
+  if (outcome > 0) return errno = outcome, -1;
+  return (int)syscall(SYS_flock, fd, operation);
+}
 
 void *calloc(size_t count, size_t size) {
   unsafe("calloc");

@@ -3,6 +3,7 @@ file system, non-blocking standard descriptors, a FIFO for the fault file, a
 standard error that blocks the report, a program file deleted while it runs.
 """
 
+import fcntl
 import os
 import resource
 import shutil
@@ -14,7 +15,8 @@ import unittest
 
 import velk_expected as ex
 from pty_session import TerminalSession
-from velk_run import AS_ROOT, TRACEBACK_HEADER, VelkTestCase, channel_message, main, path_in, system_text_line
+from velk_run import (AS_ROOT, TRACEBACK_HEADER, UNPRIVILEGED, VelkTestCase, channel_message, main, path_in,
+                      system_text_line, traceback_rows)
 
 THOUSAND = [ex.Fault(i, 5.0 + (i % 30) / 10, float(1 + i % 97)) for i in range(1, 1001)]
 THOUSAND_CONTENT = ex.fault_file(THOUSAND)
@@ -242,7 +244,7 @@ class EventWhileTheReportIsBlocked(VelkTestCase):
                                            stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                            stderr=writing)
                 os.close(writing)
-                self.wait_until_writing_standard_error(process.pid)
+                wait_until_writing(self, process.pid, 2)  # the report
                 process.send_signal(signal_number)
                 try:
                     process.wait(timeout=10)
@@ -259,15 +261,43 @@ class EventWhileTheReportIsBlocked(VelkTestCase):
                 os.close(reading)
                 self.assertEqual(left, filler)
 
-    def wait_until_writing_standard_error(self, pid):
-        """Until the process waits in a write to descriptor 2 (the report)."""
-        for _ in range(300):
-            with open("/proc/%d/syscall" % pid) as source:
-                call = source.read().split()
-            if len(call) > 1 and call[0] in ("1", "7") and (call[0] == "7" or call[1] == "0x2"):
-                return
-            time.sleep(0.02)
-        self.fail("the report never blocked")
+
+class EventWithAnswersFromAFile(VelkTestCase):
+    def test_the_event_leaves_standard_input_after_the_last_record(self):
+        # The console is a full pipe, so the run waits in the BOORE block
+        # with the choice consumed and the rest read ahead; control-C then
+        # ends it, and the pause's answer and what follows are left.
+        with tempfile.TemporaryDirectory(prefix="velk-event-") as directory, \
+                tempfile.TemporaryFile() as answers:
+            with open(os.path.join(directory, ex.FAULT_FILE), "wb") as out:
+                out.write(THOUSAND_CONTENT)
+            answers.write(b"1\n\nrest\n")
+            answers.seek(0)
+            reading, writing = os.pipe()
+            fcntl.fcntl(writing, fcntl.F_SETPIPE_SZ, 4096)
+            process = subprocess.Popen([os.path.realpath(self.velk)], cwd=directory, stdin=answers,
+                                       stdout=writing, stderr=subprocess.PIPE)
+            os.close(writing)
+            try:
+                wait_until_writing(self, process.pid, 1)
+                process.send_signal(signal.SIGINT)
+                err = process.communicate(timeout=30)[1]
+            finally:
+                process.kill()
+                os.close(reading)
+            self.assertEqual(process.returncode, -signal.SIGINT, err)
+            self.assertEqual(os.read(answers.fileno(), 100), b"\nrest\n")
+
+
+def wait_until_writing(test, pid, fd):
+    """Until the process waits in a write to descriptor `fd`."""
+    for _ in range(300):
+        with open("/proc/%d/syscall" % pid) as source:
+            call = source.read().split()
+        if len(call) > 1 and call[0] in ("1", "7") and (call[0] == "7" or call[1] == hex(fd)):
+            return
+        time.sleep(0.02)
+    test.fail("the write to descriptor %d never blocked" % fd)
 
 
 EVENT_DELAYS_MS = (0, 2, 5, 10, 20, 35, 50, 70, 100)
@@ -312,6 +342,45 @@ class DeletedProgramFile(VelkTestCase):
         rows = err.split(b"\n")[2:]
         self.assertTrue(any(row.startswith(b"velkcopy ") for row in rows), err)
         self.assertNotIn(b"(deleted", err)
+
+
+class ProgramFileOutOfReach(VelkTestCase):
+    def test_the_traceback_names_the_routines_without_proc(self):
+        # A tmpfs over /proc in a mount namespace of the run's own: the
+        # program's file is found by the path it was started by.
+        self.skip_on_windows("/proc is the Linux system's")
+        namespace = ["unshare", "--mount"] if os.geteuid() == 0 else \
+            ["unshare", "--user", "--map-root-user", "--mount"]
+        if subprocess.run(namespace + ["true"], capture_output=True).returncode != 0:
+            self.skipTest("this user may not make a mount namespace (%s)" % " ".join(namespace))
+        with tempfile.TemporaryDirectory(prefix="velk-noproc-") as directory:
+            process = subprocess.run(namespace + ["sh", "-c", 'mount -t tmpfs tmpfs /proc && exec "$0"',
+                                                  os.path.realpath(self.velk)],
+                                     cwd=directory, stdin=subprocess.DEVNULL, capture_output=True,
+                                     timeout=30)
+        self.assertEqual(process.returncode, 24, process.stderr)
+        rows = traceback_rows(process.stderr)
+        named = [(row.image, row.routine, row.source) for row in rows if row.routine != "Unknown"]
+        self.assertEqual(named, [("velk", "FAULT_DATAS", "fault_data.cc"), ("velk", "VELK", "velk.cc")])
+        self.assertEqual(rows[0].image, "velk")
+
+    def test_a_program_file_that_may_not_be_read_names_its_module_only(self):
+        # Mode 711 run by another user (a file's owner reads it whatever
+        # the mode but for 111): the debug information cannot be read, and
+        # the rest of the report stands.
+        self.skip_on_windows("file modes are the POSIX system's")
+        root = AS_ROOT
+        with tempfile.TemporaryDirectory(prefix="velk-unreadable-") as directory:
+            os.chmod(directory, 0o777)
+            copy = os.path.join(directory, "velkcopy")
+            shutil.copy(os.path.realpath(self.velk), copy)
+            os.chmod(copy, 0o711 if root else 0o111)
+            process = subprocess.run((list(UNPRIVILEGED) if root else []) + [copy], cwd=directory,
+                                     stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
+        self.assertEqual(process.returncode, 24, process.stderr)
+        rows = traceback_rows(process.stderr)
+        self.assertEqual([row.routine for row in rows], ["Unknown"] * len(rows))
+        self.assertEqual(rows[0].image, "velkcopy")
 
 
 if __name__ == "__main__":

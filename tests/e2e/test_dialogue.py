@@ -1,7 +1,11 @@
 """The console dialogue: banner, menu, the choice and the final pause."""
 
+import os
+import tempfile
+
 import velk_expected as ex
-from velk_run import STDIN_DEVNULL, VelkTestCase, channel_message, main
+import velk_run
+from velk_run import STDIN_DEVNULL, VelkTestCase, channel_message, main, traceback_rows
 
 THREE_FAULTS = [ex.Fault(1, 7.0, 10.0), ex.Fault(2, 6.0, 0.0), ex.Fault(3, 8.0, 0.0)]
 
@@ -83,6 +87,73 @@ class Answers(VelkTestCase):
                 self.assertEqual(run.stdout, console)
                 self.assertEqual(run.files[ex.RESULT_FILE], b"")
                 self.assertSevere(run, number, message)
+
+
+def console_read_lines():
+    """The lines of velk.cc that read the console: the choice, the choice
+    asked again and the pause."""
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "velk", "velk.cc")
+    with open(source) as lines:
+        return [str(number) for number, line in enumerate(lines, 1)
+                if "FREE_READ(kConsoleInputChannel" in line]
+
+
+class TracebackLine(VelkTestCase):
+    def test_the_program_row_names_the_read_in_progress(self):
+        choice, again, pause = console_read_lines()
+        # (what is shown, stdin, the line of the VELK row)
+        cases = [("abc at the choice", b"abc\n", choice),
+                 ("abc when the choice is asked again", b"2\nabc\n", again),
+                 ("abc after two choices asked again", b"2\n7\nabc\n", again),
+                 ("end of input at the pause", b"1\n", pause)]
+        for label, stdin, line in cases:
+            with self.subTest(label):
+                run = self.run_velk(files={ex.FAULT_FILE: ex.fault_file(THREE_FAULTS)}, stdin=stdin)
+                rows = [row for row in traceback_rows(run.stderr) if row.routine == "VELK"]
+                self.assertEqual([(row.line, row.source) for row in rows], [(line, "velk.cc")])
+
+
+class AnswersFromAFile(VelkTestCase):
+    """Standard input that can seek is left just after the last record the
+    run consumed, at every end, as line-oriented tools leave it."""
+
+    def answers(self, content):
+        answers = tempfile.TemporaryFile()
+        answers.write(content)
+        answers.seek(0)
+        self.addCleanup(answers.close)
+        return answers
+
+    def rest_of(self, answers):
+        return os.read(answers.fileno(), 1000)
+
+    def test_two_runs_answered_from_one_file(self):
+        # As `(velk; velk) < answers`.
+        answers = self.answers(b"1\n\n1 \n\n")
+        console, result = ex.choice_one_run(THREE_FAULTS)
+        for attempt in ("first", "second"):
+            with self.subTest(attempt):
+                run = self.run_velk(files={ex.FAULT_FILE: ex.fault_file(THREE_FAULTS)}, stdin=answers)
+                self.assertEqual((run.stdout, run.files[ex.RESULT_FILE]), (console, result))
+                self.assertCleanEnd(run)
+        self.assertEqual(self.rest_of(answers), b"")
+
+    def test_what_the_run_leaves_is_read_next(self):
+        # As `{ velk; cat; } < answers`, the run ending well or by failure.
+        # (what is shown, answers, status, what is left)
+        cases = [("success", b"1\n\nrest of it\r\nand more", 0, b"rest of it\r\nand more"),
+                 ("the choice asked again", b"2\n1 2\r\n\n\nleft\n", 0, b"\nleft\n"),
+                 ("syntax error", b"abc\nrest\n", 59, b"rest\n"),
+                 ("end of input at the pause", b"1\n", 24, b"")]
+        for label, content, number, left in cases:
+            with self.subTest(label):
+                answers = self.answers(content)
+                run = self.run_velk(files={ex.FAULT_FILE: ex.fault_file(THREE_FAULTS)}, stdin=answers)
+                if number:
+                    self.assertEqual(run.status, velk_run.PLATFORM.severe_status(number), run.stderr)
+                else:
+                    self.assertCleanEnd(run)
+                self.assertEqual(self.rest_of(answers), left)
 
 
 if __name__ == "__main__":

@@ -37,6 +37,9 @@ OUTCOMES = {
              errno.EMFILE: (30, "open failure", False), errno.ENOSPC: (30, "open failure", True)},
     "close": {errno.EINTR: None, errno.EIO: (28, "CLOSE error", "closing")},
     "ftruncate": {errno.EINTR: None, errno.EIO: WRITE_FAILED, errno.EPERM: WRITE_FAILED},
+    # The result file's lock: held by another run, or not to be had.
+    "flock": {errno.EINTR: None, errno.EWOULDBLOCK: (30, "open failure", True),
+              errno.ENOLCK: (30, "open failure", True)},
     "calloc": {errno.ENOMEM: (41, None, False)},
 }
 
@@ -70,7 +73,7 @@ class InterposedCalls(VelkTestCase):
                 unit = 99 if name == ex.RESULT_FILE else 1
                 channels[int(rest[0])] = (unit, name)
                 calls[kind].append(channels[int(rest[0])])
-            elif kind in ("read", "write", "close", "ftruncate"):
+            elif kind in ("read", "write", "close", "ftruncate", "flock"):
                 calls[kind].append(channels[int(rest[0])])
             else:
                 calls[kind].append(None)

@@ -43,5 +43,27 @@ class SmallDataSegment(VelkTestCase):
                 self.assertEqual(run.status, 41)
 
 
+class MemoryShortFromTheStart(VelkTestCase):
+    def test_no_limit_that_lets_the_program_start_ends_it_by_a_signal(self):
+        # As `prlimit --data` and `--as` in steps from just below the
+        # loader's own floor: with so little memory that the C++ run-time
+        # could not even make an exception, every request the program makes
+        # is refused.  A run ends well, or with message 41; a limit the
+        # loader cannot start the program under ends with the loader's 127.
+        sweeps = [("data", resource.RLIMIT_DATA, range(136, 336, 8)),
+                  ("as", resource.RLIMIT_AS, range(3744, 3968, 8))]
+        line = severe_line(41, "insufficient virtual memory")
+        for label, which, kibs in sweeps:
+            for kib in kibs:
+                with self.subTest(limit=label, kib=kib):
+                    run = self.run_velk(files={ex.FAULT_FILE: ONE_FAULT}, stdin=b"1\n\n",
+                                        limits=[(which, kib * 1024)])
+                    if run.status == 127 and not run.stderr.startswith(b"velk: "):
+                        continue  # the loader could not start it
+                    self.assertIn(run.status, (0, 41), run.stderr[:300])
+                    if run.status == 41:
+                        self.assertEqual(run.stderr[:len(line)], line)
+
+
 if __name__ == "__main__":
     main()

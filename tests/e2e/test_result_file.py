@@ -1,7 +1,13 @@
 """The result file and the console streams: replacing, refusals, failing I/O."""
 
+import os
+import subprocess
+import tempfile
+
 import velk_expected as ex
-from velk_run import STDIN_CLOSED, VelkTestCase, channel_message, main, path_in
+import velk_run
+from velk_run import (STDIN_CLOSED, TRACEBACK_HEADER, VelkTestCase, channel_message, main, path_in,
+                      system_text_line)
 
 FAULTS = [ex.Fault(1, 7.0, 10.0), ex.Fault(2, 8.0, 0.0)]
 FAULT_CONTENT = ex.fault_file(FAULTS)
@@ -56,6 +62,57 @@ class ConsoleStreams(VelkTestCase):
         self.assertEqual(run.files, {ex.FAULT_FILE: FAULT_CONTENT, ex.RESULT_FILE: b""})
         self.assertSevere(run, 39, channel_message(39, "error during read", -4, "CONIN$"),
                           system_text="Bad file descriptor")
+
+
+class TwoRunsInOneFolder(VelkTestCase):
+    def start(self, directory, status_file):
+        platform = velk_run.PLATFORM
+        return subprocess.Popen(platform.command(os.path.realpath(self.velk), status_file),
+                                cwd=directory, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+
+    def test_a_second_run_is_refused_while_the_first_has_the_file(self):
+        # The first run waits at the pause with its block written; the
+        # second, in the same folder, would empty the file and write its own.
+        platform = velk_run.PLATFORM
+        console, result = ex.choice_one_run(FAULTS)
+        with tempfile.TemporaryDirectory(prefix="velk-two-runs-") as directory, \
+                tempfile.TemporaryDirectory(prefix="velk-status-") as statuses:
+            directory = os.path.realpath(directory)
+            os.chmod(directory, 0o777)  # Wine runs every program unprivileged
+            os.chmod(statuses, 0o777)
+            with open(os.path.join(directory, ex.FAULT_FILE), "wb") as out:
+                out.write(FAULT_CONTENT)
+            os.chmod(os.path.join(directory, ex.FAULT_FILE), 0o666)
+            result_path = os.path.join(directory, ex.RESULT_FILE)
+
+            first = self.start(directory, os.path.join(statuses, "first"))
+            self.addCleanup(first.kill)
+            first.stdin.write(b"1\n")
+            first.stdin.flush()
+            shown = b""
+            while ex.CLOSING_RULE.encode() + b"\r\n" not in shown:
+                chunk = first.stdout.read1(65536)
+                self.assertTrue(chunk, shown)
+                shown += chunk
+            with open(result_path, "rb") as reader:  # a reader is never refused
+                self.assertEqual(reader.read(), result)
+
+            second = self.start(directory, os.path.join(statuses, "second"))
+            out, err = second.communicate(b"1\n\n", timeout=60)
+            head = (system_text_line("Resource temporarily unavailable")
+                    + channel_message(30, "open failure", 99, platform.path(directory, ex.RESULT_FILE)))
+            self.assertEqual((out, err[:len(head) + len(TRACEBACK_HEADER)]), (b"", head + TRACEBACK_HEADER))
+            self.assertEqual(platform.status(second.returncode, os.path.join(statuses, "second")),
+                             platform.severe_status(30))
+            with open(result_path, "rb") as reader:
+                self.assertEqual(reader.read(), result)
+
+            out, err = first.communicate(b"\n", timeout=60)
+            self.assertEqual((shown + out, err), (console, b""))
+            self.assertEqual(platform.status(first.returncode, os.path.join(statuses, "first")), 0)
+            with open(result_path, "rb") as reader:
+                self.assertEqual(reader.read(), result)
 
 
 if __name__ == "__main__":

@@ -86,6 +86,8 @@ WINE_TEXTS = {
     "No space left on device": "Disk full.",
     "Bad file descriptor": "Invalid function.",
     "Broken pipe": "Pipe closed.",
+    # A file another run holds as its sole writer.
+    "Resource temporarily unavailable": "Sharing violation.",
 }
 
 PLATFORM = Platform()
@@ -97,7 +99,8 @@ def run_velk(velk, files=None, stdin=b"", stdout_path=None, limits=(), unprivile
 
     files: name -> bytes written into the directory before the run.
     stdin: bytes (fed through a pipe whose writing end is then closed),
-        STDIN_CLOSED (descriptor 0 closed) or STDIN_DEVNULL.
+        STDIN_CLOSED (descriptor 0 closed), STDIN_DEVNULL, or an open file,
+        shared with velk as it is (its offset too).
     stdout_path: a path to open as standard output instead of capturing it
         (stdout is then b"").
     limits: (resource, soft_and_hard_limit) pairs set in the child.
@@ -145,6 +148,8 @@ def run_velk(velk, files=None, stdin=b"", stdout_path=None, limits=(), unprivile
             stdin_arg = None  # inherited, then closed in the child
         elif stdin == STDIN_DEVNULL:
             stdin_arg = subprocess.DEVNULL
+        elif hasattr(stdin, "fileno"):
+            stdin_arg = stdin
         else:
             stdin_arg = subprocess.PIPE
         stdout_file = open(stdout_path, "wb") if stdout_path else None

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <string>
 
+#include "runtime/console_input_give_back.h"
 #include "tests/faults/read_fixture.h"
 
 namespace velk::test {
@@ -102,6 +103,13 @@ class ConsoleInputTest : public FreeReadTest {
     ::close(ends[0]);
   }
 
+  // Standard input becomes a file holding `text`, at its start.
+  static void answer_from_file(std::string_view text) {
+    const int fd = memory_file(text);
+    ::dup2(fd, STDIN_FILENO);
+    ::close(fd);
+  }
+
  private:
   int saved_stdin_ = -1;
 };
@@ -128,6 +136,35 @@ TEST_F(ConsoleInputTest, SyntaxErrorNamesTheConsole) {
   EXPECT_EQ(failure.code, severe(Message::syntax_error));
   EXPECT_EQ(failure.channel, kConsoleInputChannel);
   EXPECT_EQ(failure.channel_name, "CONIN$");
+}
+
+TEST_F(ConsoleInputTest, AFileIsGivenBackJustAfterTheLastRecordConsumed) {
+  // Read ahead in one block; given back after each record, and again.
+  answer_from_file("1\r\n\n7\nrest\n");
+  std::int32_t choice = 0;
+  give_back_console_input();
+  EXPECT_EQ(::lseek(STDIN_FILENO, 0, SEEK_CUR), 0) << "nothing read, nothing moved";
+  FREE_READ(kConsoleInputChannel, {choice});
+  give_back_console_input();
+  EXPECT_EQ(::lseek(STDIN_FILENO, 0, SEEK_CUR), 3);
+  FREE_READ(kConsoleInputChannel, {});
+  FREE_READ(kConsoleInputChannel, {choice});
+  give_back_console_input();
+  give_back_console_input();
+  EXPECT_EQ(::lseek(STDIN_FILENO, 0, SEEK_CUR), 6);
+  EXPECT_EQ(choice, 7);
+}
+
+TEST_F(ConsoleInputTest, TheRecordOfAFailedReadIsConsumedAndTheEndTakesNothing) {
+  answer_from_file("x\n");
+  std::int32_t choice = 0;
+  EXPECT_EQ(failure_of([&] { FREE_READ(kConsoleInputChannel, {choice}); }).code,
+            severe(Message::syntax_error));
+  EXPECT_EQ(failure_of([&] { FREE_READ(kConsoleInputChannel, {choice}); }).code,
+            severe(Message::end_of_file));
+  ::lseek(STDIN_FILENO, 0, SEEK_SET);
+  give_back_console_input();
+  EXPECT_EQ(::lseek(STDIN_FILENO, 0, SEEK_CUR), 2);
 }
 
 }  // namespace

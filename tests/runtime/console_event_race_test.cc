@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -54,12 +55,13 @@ constexpr const char* kWriteFailureLines =
   for (int round = 0;; ++round) {
     {
       ChannelStatement statement(input);
-      input.input.resize(64);
+      if (!input.input.resize(64)) ::_exit(92);
       if (::read(static_cast<int>(input.handle), input.input.data(), input.input.size()) < 0) input.saved_error = errno;
     }
     {
       ChannelStatement statement(result);
-      result.record.assign(40, ' ');
+      if (!result.record.resize(40)) ::_exit(92);
+      std::memset(result.record.data(), ' ', result.record.size());
       if (::write(static_cast<int>(result.handle), result.record.data(), result.record.size()) < 0) result.saved_error = errno;
     }
     {

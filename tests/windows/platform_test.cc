@@ -42,7 +42,7 @@ class PlatformTest : public ::testing::Test {
   static std::string content_of(const char* name) {
     std::string content;
     SystemError error = 0;
-    const SystemHandle file = platform_open(name, FileAccess::read_only, error);
+    const SystemHandle file = platform_open(name, FileAccess::read_only, FileSharing::shared, error);
     if (file == kNoSystemHandle) return "<cannot open>";
     char buffer[256];
     for (ReadResult read; (read = platform_read(file, buffer, sizeof buffer)).status == ReadStatus::data;) {
@@ -57,13 +57,13 @@ class PlatformTest : public ::testing::Test {
 
 TEST_F(PlatformTest, OpenCreatesAMissingFileAndKeepsAnExistingOne) {
   SystemError error = -1;
-  SystemHandle file = platform_open("made.txt", FileAccess::read_write, error);
+  SystemHandle file = platform_open("made.txt", FileAccess::read_write, FileSharing::shared, error);
   ASSERT_NE(file, kNoSystemHandle);
   EXPECT_EQ(error, 0);  // not the ERROR_ALREADY_EXISTS of an existing file
   EXPECT_EQ(write_whole(file, "one\r\n", 5), 0);
   EXPECT_EQ(platform_close(file), 0);
 
-  file = platform_open("made.txt", FileAccess::read_write, error);
+  file = platform_open("made.txt", FileAccess::read_write, FileSharing::shared, error);
   ASSERT_NE(file, kNoSystemHandle);
   EXPECT_EQ(error, 0);
   EXPECT_EQ(platform_close(file), 0);
@@ -72,7 +72,7 @@ TEST_F(PlatformTest, OpenCreatesAMissingFileAndKeepsAnExistingOne) {
 
 TEST_F(PlatformTest, TruncateEmptiesTheFileAndWritesStartAtItsBeginning) {
   SystemError error = 0;
-  const SystemHandle file = platform_open("cut.txt", FileAccess::read_write, error);
+  const SystemHandle file = platform_open("cut.txt", FileAccess::read_write, FileSharing::shared, error);
   ASSERT_NE(file, kNoSystemHandle);
   ASSERT_EQ(write_whole(file, "old content", 11), 0);
   EXPECT_EQ(platform_truncate(file), 0);
@@ -83,19 +83,41 @@ TEST_F(PlatformTest, TruncateEmptiesTheFileAndWritesStartAtItsBeginning) {
 
 TEST_F(PlatformTest, AReadOnlyFileRefusesWritingAndOpensForReading) {
   std::filesystem::path path = directory_ / "locked.txt";
-  { SystemError e; platform_close(platform_open("locked.txt", FileAccess::read_write, e)); }
+  {
+    SystemError e;
+    platform_close(platform_open("locked.txt", FileAccess::read_write, FileSharing::shared, e));
+  }
   ASSERT_TRUE(::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
 
   SystemError error = 0;
-  EXPECT_EQ(platform_open("locked.txt", FileAccess::read_write, error), kNoSystemHandle);
+  EXPECT_EQ(platform_open("locked.txt", FileAccess::read_write, FileSharing::shared, error), kNoSystemHandle);
   EXPECT_EQ(error, ERROR_ACCESS_DENIED);
   EXPECT_TRUE(platform_access_refused(error));
   EXPECT_EQ(platform_classify_open_error(error), OpenFailureKind::access_denied);
 
-  const SystemHandle file = platform_open("locked.txt", FileAccess::read_only, error);
+  const SystemHandle file = platform_open("locked.txt", FileAccess::read_only, FileSharing::shared, error);
   ASSERT_NE(file, kNoSystemHandle);
   platform_close(file);
   ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(PlatformTest, ASoleWriterLetsReadersInAndKeepsWritersOut) {
+  SystemError error = 0;
+  const SystemHandle writer =
+      platform_open("sole.txt", FileAccess::read_write, FileSharing::sole_writer, error);
+  ASSERT_NE(writer, kNoSystemHandle);
+
+  for (FileSharing sharing : {FileSharing::sole_writer, FileSharing::shared}) {
+    EXPECT_EQ(platform_open("sole.txt", FileAccess::read_write, sharing, error), kNoSystemHandle);
+    EXPECT_EQ(error, ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(platform_classify_open_error(error), OpenFailureKind::other);
+  }
+  // A reader that lets others write, as an editor or a viewer opens a file.
+  const HANDLE reader = ::CreateFileW(L"sole.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_NE(reader, INVALID_HANDLE_VALUE);
+  ::CloseHandle(reader);
+  platform_close(writer);
 }
 
 TEST_F(PlatformTest, AFileHeldWithoutSharingIsAnOtherOpenFailure) {
@@ -103,7 +125,7 @@ TEST_F(PlatformTest, AFileHeldWithoutSharingIsAnOtherOpenFailure) {
                                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
   SystemError error = 0;
-  EXPECT_EQ(platform_open("held.txt", FileAccess::read_write, error), kNoSystemHandle);
+  EXPECT_EQ(platform_open("held.txt", FileAccess::read_write, FileSharing::shared, error), kNoSystemHandle);
   EXPECT_EQ(error, ERROR_SHARING_VIOLATION);
   EXPECT_FALSE(platform_access_refused(error));
   EXPECT_EQ(platform_classify_open_error(error), OpenFailureKind::other);
@@ -134,9 +156,13 @@ TEST(PlatformOpenErrors, EachWindowsErrorNumberHasItsKind) {
 TEST_F(PlatformTest, FullPathIsTheDirectoryAndTheNameOrNothingWhenTooLong) {
   const std::string name = "1Fault_Source_Data.txt";
   const std::string expected = (directory_ / name).string();
-  EXPECT_EQ(platform_full_path(name, 257), expected);
-  EXPECT_EQ(platform_full_path(name, expected.size() + 1), expected);
-  EXPECT_EQ(platform_full_path(name, expected.size()), "");
+  const auto full_path = [&](std::size_t too_long) {
+    char path[kFullPathBytes];
+    return std::string(path, platform_full_path(name, too_long, path, sizeof path));
+  };
+  EXPECT_EQ(full_path(257), expected);
+  EXPECT_EQ(full_path(expected.size() + 1), expected);
+  EXPECT_EQ(full_path(expected.size()), "");
 }
 
 // The wording is the system's: "Access is denied." on Windows, "Access
@@ -188,7 +214,7 @@ TEST(PlatformStreams, WritingToAPipeWithoutReaderFailsWithTheSystemsError) {
 
 TEST_F(PlatformTest, AFileEndsWithoutAnError) {
   SystemError error = 0;
-  const SystemHandle file = platform_open("empty.txt", FileAccess::read_write, error);
+  const SystemHandle file = platform_open("empty.txt", FileAccess::read_write, FileSharing::shared, error);
   char buffer[16];
   const ReadResult read = platform_read(file, buffer, sizeof buffer);
   EXPECT_EQ(read.status, ReadStatus::end_of_input);
