@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -45,9 +46,10 @@ constexpr const char* kWriteFailureLines =
 // What the main thread does until the event ends the process: reads into
 // the console input channel, writes records to the result channel, opens
 // and closes a file channel, and at last fails a write, which races the
-// event's report.
-[[noreturn]] void work_channels(int rounds_before_failure, int ready) {
+// event's report.  `registered` runs once the handler is registered.
+[[noreturn]] void work_channels(int rounds_before_failure, int ready, const std::function<void()>& registered) {
   register_console_event_handler();
+  registered();
   if (::write(ready, "r", 1) != 1) ::_exit(91);  // events are taken from here on
   Channel& input = connect_channel(kConsoleInputChannel, "CONIN$", ::open("/dev/zero", O_RDONLY));
   Channel& result = connect_channel(kResultFileChannel, "/run/w/VELK_RESULT.txt",
@@ -115,8 +117,9 @@ TEST(ConsoleEventRace, EventsWhileTheMainThreadWorksItsChannels) {
       ASSERT_EQ(::pipe(ready), 0);
       const auto run = run_in_child(
           [&] {
-            if (delivery == Delivery::own_thread) raise_on_own_thread(c.event, delay);
-            work_channels(20 + 10 * attempt, ready[1]);
+            work_channels(20 + 10 * attempt, ready[1], [&] {
+              if (delivery == Delivery::own_thread) raise_on_own_thread(c.event, delay);
+            });
           },
           [&](pid_t child) {
             ::close(ready[1]);
