@@ -35,7 +35,8 @@ if(VELK_HARDENING AND NOT VELK_SANITIZE AND NOT VELK_BUILD_FUZZERS
   include(CheckPIESupported)
   check_pie_supported(LANGUAGES C CXX)
   set(CMAKE_POSITION_INDEPENDENT_CODE ON)
-  list(APPEND VELK_CODEGEN -fstack-protector-strong -D_FORTIFY_SOURCE=2 -fstack-clash-protection
+  list(APPEND VELK_CODEGEN -fstack-protector-strong -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3
+       -fstack-clash-protection
        -Wformat -Werror=format-security)
   if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|i.86")
     list(APPEND VELK_CODEGEN -fcf-protection)
