@@ -13,6 +13,7 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 # Every folder the package makes, whatever the builder's umask.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_PRE_BUILD_SCRIPTS ${VELK_PACKAGING_DIR}/stage_times.cmake)
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
   # One folder with velk.exe, the example table, the README, the text on

@@ -12,12 +12,12 @@ set(VELK_CODEGEN -ffp-contract=off -fno-fast-math -fno-optimize-sibling-calls -g
 
 # No build path in what the build makes: the debug information and any
 # __FILE__ name the sources from the top of the tree (the traceback shows
-# only the file name), so two folders building one commit give the same
-# bytes.  The build folder's own map comes last, so that GCC, which takes
-# the last map that matches, uses it where the build folder lies inside
-# the source tree.
+# only the file name) and the build folder as ".", so two folders building
+# one commit give the same bytes.  The build folder's map comes last: GCC
+# takes the last map that matches, and the build folder may lie inside the
+# source tree.
 list(APPEND VELK_CODEGEN -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
-     -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
+     -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
 
 # The hardening Debian gives its packages (VELK_HARDENING, on in the
 # release and benchmark builds): stack protector, fortified C library
@@ -25,6 +25,11 @@ list(APPEND VELK_CODEGEN -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
 # position-independent executable, read-only relocations bound at start.
 # Not with the sanitizers, whose run-times bring their own checks, and not
 # for Windows, whose linker flags the toolchain file sets.
+#
+# Fortification at level 3 rather than 2: at level 2 every call of the
+# program was either proved safe at compile time or left unchecked, as its
+# sizes are known only at run time; level 3 checks those against the sizes
+# the compiler can follow at run time.
 #
 # The control-flow marking that every object of the program and of the
 # static libraries carries does not reach the executable on Debian 12: its
