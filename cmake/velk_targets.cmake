@@ -10,6 +10,45 @@ endif()
 # real frames for the program's routines, so no sibling-call elimination.
 set(VELK_CODEGEN -ffp-contract=off -fno-fast-math -fno-optimize-sibling-calls -g)
 
+# No build path in what the build makes: the debug information and any
+# __FILE__ name the sources from the top of the tree (the traceback shows
+# only the file name) and the build folder as ".", so two folders building
+# one commit give the same bytes.  The build folder's map comes last: GCC
+# takes the last map that matches, and the build folder may lie inside the
+# source tree.
+list(APPEND VELK_CODEGEN -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
+     -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
+
+# The hardening Debian gives its packages (VELK_HARDENING, on in the
+# release and benchmark builds): stack protector, fortified C library
+# calls, stack clash protection, control-flow protection, a
+# position-independent executable, read-only relocations bound at start.
+# Not with the sanitizers, whose run-times bring their own checks, and not
+# for Windows, whose linker flags the toolchain file sets.
+#
+# Fortification at level 3 rather than 2: at level 2 every call of the
+# program was either proved safe at compile time or left unchecked, as its
+# sizes are known only at run time; level 3 checks those against the sizes
+# the compiler can follow at run time.
+#
+# The control-flow marking that every object of the program and of the
+# static libraries carries does not reach the executable on Debian 12: its
+# C library's crti.o and crtn.o (the _init and _fini frames) lack it, and
+# the linker marks an output only when every input is marked.
+if(VELK_HARDENING AND NOT VELK_SANITIZE AND NOT VELK_BUILD_FUZZERS
+   AND NOT CMAKE_SYSTEM_NAME STREQUAL "Windows")
+  include(CheckPIESupported)
+  check_pie_supported(LANGUAGES C CXX)
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+  list(APPEND VELK_CODEGEN -fstack-protector-strong -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3
+       -fstack-clash-protection
+       -Wformat -Werror=format-security)
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|i.86")
+    list(APPEND VELK_CODEGEN -fcf-protection)
+  endif()
+  add_link_options(-Wl,-z,relro -Wl,-z,now)
+endif()
+
 if(VELK_SANITIZE)
   list(APPEND VELK_CODEGEN -fsanitize=${VELK_SANITIZE} -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${VELK_SANITIZE})

@@ -1,12 +1,18 @@
-// The process: start-up, the main routine, the end-of-run closing.
+// The process: start-up, the command line, the main routine, the
+// end-of-run closing.
 
 #include "runtime/run_end.h"
 #include "runtime/startup.h"
+#include "velk/command_line.h"
 #include "velk/velk.h"
 
-int main() {
+int main(int argc, char** argv) {
   velk::start_up();
-  velk::VELK();
+  switch (velk::command_line_request(argc, argv)) {
+    case velk::CommandLineRequest::usage: velk::write_usage(); break;
+    case velk::CommandLineRequest::version: velk::write_version(); break;
+    case velk::CommandLineRequest::run: velk::VELK(); break;
+  }
   // From here a console event ends the process at once: the run is ending.
   velk::claim_run_end_for_program();
   velk::end_run(0);  // every record is out already; nothing is left to tear down

@@ -42,9 +42,10 @@ tar -xJf "$tarball" -C "$work" \
 mkdir "$work/build"
 cd "$work/build"
 # The library goes into a program that keeps debug information and is built
-# without fused multiply-adds; neither matters to libbacktrace itself.
+# without fused multiply-adds; neither matters to libbacktrace itself.  The
+# temporary folder is mapped out of its file names, for reproducible bytes.
 "$work/$top/libbacktrace/configure" --host=$host --disable-shared --enable-static \
-  --disable-multilib CC="$cc" CFLAGS="-O2 -g" >configure.log 2>&1 ||
+  --disable-multilib CC="$cc" CFLAGS="-O2 -g -ffile-prefix-map=$work/=" >configure.log 2>&1 ||
   { cat configure.log >&2; exit 1; }
 make -j"${VELK_BUILD_JOBS:-4}" libbacktrace.la >make.log 2>&1 ||
   { cat make.log >&2; exit 1; }

@@ -94,7 +94,7 @@ PLATFORM = Platform()
 
 
 def run_velk(velk, files=None, stdin=b"", stdout_path=None, limits=(), unprivileged=False,
-             file_modes=None, directory_mode=None, environment=None, timeout=30):
+             file_modes=None, directory_mode=None, environment=None, arguments=(), timeout=30):
     """Runs velk once in a new temporary directory.
 
     files: name -> bytes written into the directory before the run.
@@ -110,6 +110,7 @@ def run_velk(velk, files=None, stdin=b"", stdout_path=None, limits=(), unprivile
         own user.
     file_modes: name -> mode applied after the files are written.
     environment: velk's whole environment, in place of the test's own.
+    arguments: the words after the program's name on its command line.
     Returns a Run with stdout and stderr bytes, the exit status, the regular
     files left in the directory (name -> bytes) and the directory's real path.
     """
@@ -134,7 +135,7 @@ def run_velk(velk, files=None, stdin=b"", stdout_path=None, limits=(), unprivile
         status_directory = tempfile.mkdtemp(prefix="velk-status-")
         os.chmod(status_directory, 0o777)  # Wine's launcher runs unprivileged
         status_file = os.path.join(status_directory, "status")
-        command = PLATFORM.command(os.path.realpath(velk), status_file)
+        command = PLATFORM.command(os.path.realpath(velk), status_file) + list(arguments)
         if drop_root:
             command = list(UNPRIVILEGED) + command
 

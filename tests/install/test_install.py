@@ -2,6 +2,7 @@
 the installed binary on the installed example, the manual page, and the
 Debian package's contents."""
 
+import gzip
 import os
 import shutil
 import subprocess
@@ -10,6 +11,7 @@ import tempfile
 import unittest
 
 BUILD_DIR = None
+PROJECT_VERSION = None
 
 
 def run(*command, **kwargs):
@@ -28,8 +30,9 @@ class Installed(unittest.TestCase):
         shutil.rmtree(cls.tmp)
 
     def test_layout(self):
-        for path in ("bin/velk", "share/man/man1/velk.1",
-                     "share/doc/velk/1Fault_Source_Data.txt", "share/doc/velk/README.md"):
+        for path in ("bin/velk", "share/man/man1/velk.1.gz",
+                     "share/doc/velk/1Fault_Source_Data.txt", "share/doc/velk/README.md",
+                     "share/doc/velk/copyright", "share/doc/velk/changelog.gz"):
             with self.subTest(path=path):
                 self.assertTrue(os.path.isfile(os.path.join(self.prefix, path)))
         self.assertTrue(os.access(os.path.join(self.prefix, "bin/velk"), os.X_OK))
@@ -46,9 +49,15 @@ class Installed(unittest.TestCase):
         self.assertTrue(report.startswith(b" 1)  BOORE :\r\n"))
         self.assertEqual(report.count(b" Fault"), 12)
 
-    def test_manual_page_has_no_warnings(self):
-        page = os.path.join(self.prefix, "share/man/man1/velk.1")
-        result = subprocess.run(["groff", "-man", "-ww", "-z", page], capture_output=True)
+    def test_manual_page_has_no_warnings_and_the_project_version(self):
+        # Compressed without a name or time stamp, as Debian asks.
+        with open(os.path.join(self.prefix, "share/man/man1/velk.1.gz"), "rb") as page:
+            compressed = page.read()
+        self.assertEqual(compressed[3:8], b"\0\0\0\0\0")  # no name flag, no time
+        source = gzip.decompress(compressed)
+        self.assertTrue(source.startswith(b'.TH VELK 1 "'), source[:80])
+        self.assertIn(b'"VELK %s"' % PROJECT_VERSION.encode("ascii"), source.split(b"\n", 1)[0])
+        result = subprocess.run(["groff", "-man", "-ww", "-z"], input=source, capture_output=True)
         self.assertEqual(result.returncode, 0)
         self.assertEqual(result.stderr, b"")
 
@@ -61,16 +70,19 @@ class Package(unittest.TestCase):
             self.assertEqual(len(debs), 1, os.listdir(out))
             deb = os.path.join(out, debs[0])
             contents = run("dpkg-deb", "--contents", deb).stdout.decode()
-            for path in ("./usr/bin/velk", "./usr/share/man/man1/velk.1",
-                         "./usr/share/doc/velk/1Fault_Source_Data.txt"):
+            for path in ("./usr/bin/velk", "./usr/share/man/man1/velk.1.gz",
+                         "./usr/share/doc/velk/1Fault_Source_Data.txt",
+                         "./usr/share/doc/velk/copyright", "./usr/share/doc/velk/changelog.gz",
+                         "./usr/share/lintian/overrides/velk"):
                 with self.subTest(path=path):
                     self.assertIn(path, contents)
             fields = run("dpkg-deb", "--field", deb, "Package", "Version", "Section").stdout.decode()
             self.assertIn("Package: velk", fields)
-            self.assertIn("Version: 1.0.0", fields)
+            self.assertIn("Version: %s" % PROJECT_VERSION, fields)
             self.assertIn("Section: science", fields)
 
 
 if __name__ == "__main__":
     BUILD_DIR = sys.argv.pop(1)
+    PROJECT_VERSION = sys.argv.pop(1)
     unittest.main()

@@ -27,7 +27,8 @@ class WindowsPackage(unittest.TestCase):
                 top = name[:-len(".zip")] + "/"
                 self.assertEqual(sorted(archive.namelist()),
                                  [top + entry for entry in
-                                  ("1Fault_Source_Data.txt", "README.md", "velk.exe", "windows.txt")])
+                                  ("1Fault_Source_Data.txt", "LICENSE", "README.md",
+                                   "THIRD-PARTY-NOTICES.txt", "velk.exe", "windows.txt")])
                 archive.extractall(work)
             folder = os.path.join(work, top)
             with open(os.path.join(folder, "answers.txt"), "wb") as answers:

@@ -1,0 +1,63 @@
+"""The command line: --help and --version as the first argument answer with
+a text and touch no file; every other argument is ignored."""
+
+import os
+
+import velk_expected as ex
+from velk_run import VelkTestCase, main
+
+THREE_FAULTS = [ex.Fault(1, 7.0, 10.0), ex.Fault(2, 6.0, 0.0), ex.Fault(3, 8.0, 0.0)]
+
+USAGE = (b"usage: velk [--help | --version]\r\n"
+         b"\r\n"
+         b"velk reads the fault sources from 1Fault_Source_Data.txt in the working\r\n"
+         b"directory, asks on standard input for the attenuation relationship\r\n"
+         b"(1 == BOORE), and writes the peak ground acceleration that each fault\r\n"
+         b"causes at the site to standard output and to VELK_RESULT.txt in the\r\n"
+         b"working directory; it then waits for Enter.  A missing fault file is\r\n"
+         b"created empty.\r\n"
+         b"\r\n"
+         b"  --help     show this text and exit\r\n"
+         b"  --version  show the version and exit\r\n"
+         b"Other arguments are ignored.\r\n"
+         b"\r\n"
+         b"The manual page is velk(1) (man velk); the README, README.md, lies in\r\n"
+         b"the documentation folder (/usr/share/doc/velk on Debian) or beside\r\n"
+         b"velk.exe in the Windows zip.\r\n")
+
+
+class Requests(VelkTestCase):
+    def test_help_and_version_answer_and_touch_nothing(self):
+        # The version is the build's project version, which CMake hands the test.
+        version = b"velk " + os.environ["VELK_PROJECT_VERSION"].encode("ascii") + b"\r\n"
+        fault_file = {ex.FAULT_FILE: ex.fault_file(THREE_FAULTS)}
+        # (arguments, files in the folder, stdout)
+        cases = [
+            (["--help"], {}, USAGE),
+            (["--help"], fault_file, USAGE),
+            (["--help", "--version"], {}, USAGE),
+            (["--version"], {}, version),
+            (["--version"], {ex.RESULT_FILE: b"kept\n"}, version),
+            (["--version", "--help", "x"], {}, version),
+        ]
+        for arguments, files, stdout in cases:
+            with self.subTest(arguments=arguments, files=sorted(files)):
+                run = self.run_velk(files=files, stdin=b"1\n\n", arguments=arguments)
+                self.assertEqual(run.stdout, stdout)
+                self.assertEqual(run.files, files)
+                self.assertCleanEnd(run)
+
+    def test_other_arguments_are_ignored(self):
+        console, result = ex.choice_one_run(THREE_FAULTS, ())
+        for arguments in (["-h"], ["--HELP"], ["--help=1"], ["help"], [""], ["x", "--help"],
+                          ["--verbose", "--version"]):
+            with self.subTest(arguments=arguments):
+                run = self.run_velk(files={ex.FAULT_FILE: ex.fault_file(THREE_FAULTS)},
+                                    stdin=b"1\n\n", arguments=arguments)
+                self.assertEqual(run.stdout, console)
+                self.assertEqual(run.files[ex.RESULT_FILE], result)
+                self.assertCleanEnd(run)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,19 @@
+// The command line.  Only the first argument can mean anything: exactly
+// --help or --version asks for a text in place of a run.  Every other
+// argument, and anything after those two, is ignored.
+#pragma once
+
+namespace velk {
+
+enum class CommandLineRequest { run, usage, version };
+
+CommandLineRequest command_line_request(int argc, const char* const* argv);
+
+// The usage text: what the program reads and writes, and where its manual
+// and README are.  On the console output, one record a line.
+void write_usage();
+
+// "velk VERSION" on the console output.
+void write_version();
+
+}  // namespace velk
