@@ -14,10 +14,12 @@
 # user 65534 instead, as a Windows user runs: otherwise a read-only file
 # would be writable, which it never is on Windows.  The folder is then
 # 65534's, and the copies let it run programs built in a folder closed to
-# it (a home folder).
+# it (a home folder).  One test run at a time uses a build's folder: the
+# setup of another refuses while the first is under way.
 #
 # Under load Wine now and then refuses to start the launcher at all: it
-# ends without having made its status file.  That start is retried a few
+# ends (with status 1) without having made its status file, which the
+# launcher makes before anything else.  That start is retried a few
 # times, and each retry is noted in the status file, ahead of the lines the
 # launcher writes there (the launcher retries the starts Wine refuses it in
 # the same way).  Whatever the program itself does is never retried.
@@ -39,13 +41,38 @@ as_user() {
   fi
 }
 
-# A folder left by a run that ended early: its Wine server stopped, then
-# removed.  A folder of that name that another user made is not touched.
+# The test run (ctest) that this script serves, as its process number and
+# start time, or nothing outside one.
+test_run() {
+  pid=$$
+  while [ "$pid" -gt 1 ] && [ -r "/proc/$pid/stat" ]; do
+    # The fields after the command name, which is in parentheses.
+    set -- $(sed 's/.*) //' "/proc/$pid/stat")
+    if [ "$(cat "/proc/$pid/comm")" = ctest ]; then
+      echo "$pid ${20}"
+      return
+    fi
+    pid=$2
+  done
+}
+
+# The folder that a run left, stopped and removed: a run that ended early
+# leaves it.  The folder of a run still under way, or one that another user
+# made, is not touched.
 remove_folder() {
   [ -e "$VELK_WINE_HOME" ] || [ -L "$VELK_WINE_HOME" ] || return 0
   if [ -L "$VELK_WINE_HOME" ] || [ "$(stat -c %u "$VELK_WINE_HOME")" != "$wine_user" ]; then
     echo "wine.sh: $VELK_WINE_HOME is not this build's folder; remove it" >&2
     exit 1
+  fi
+  owner=$(cat "$VELK_WINE_HOME/run" 2>/dev/null || true)
+  if [ -n "$owner" ] && [ "$owner" != "$(test_run)" ]; then
+    set -- $owner
+    if [ "$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f20)" = "$2" ]; then
+      echo "wine.sh: another test run (ctest, process $1) uses this build's Wine in $VELK_WINE_HOME;" \
+        "wait for it to end, or test in another build tree" >&2
+      exit 1
+    fi
   fi
   if [ -d "$WINEPREFIX" ]; then as_user wineserver --kill 2>/dev/null || true; fi
   rm -rf "$VELK_WINE_HOME"
@@ -55,6 +82,7 @@ setup() {
   remove_folder
   mkdir -m 700 "$VELK_WINE_HOME"
   [ "$(id -u)" != 0 ] || chown 65534:65534 "$VELK_WINE_HOME"
+  test_run >"$VELK_WINE_HOME/run"
   # The copies are the caller's own, readable by Wine's user.
   mkdir -m 755 "$programs"
   cp "$@" "$programs/"
@@ -82,7 +110,8 @@ launch() {  # STATUS-FILE PROGRAM [ARG...]
     rm -f "$status_file"
     code=0
     as_user wine "$programs/exit_status.exe" "$status_file" "$@" || code=$?
-    if [ -e "$status_file" ]; then break; fi
+    # 125: the launcher ran and failed by itself (it says why).
+    if [ -e "$status_file" ] || [ "$code" = 125 ]; then break; fi
     if [ "$attempt" -ge "$attempts" ]; then
       printf '%s' "$notes" >&2
       echo "wine.sh: Wine did not start the launcher in $attempts attempts (status $code)" >&2

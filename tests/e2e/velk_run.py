@@ -91,7 +91,10 @@ def launcher_status(status_file):
     last line.  The lines before it say which starts Wine refused and were
     retried; they go to the test's output."""
     with open(status_file) as written:
-        *notes, status = written.read().splitlines()
+        lines = written.read().splitlines()
+    if not lines:
+        raise RuntimeError("the launcher ended without a status in " + status_file)
+    *notes, status = lines
     for note in notes:
         print(note, file=sys.stderr)
     return int(status, 16)

@@ -65,8 +65,10 @@ check 0 1 125 "" "${launch[@]}" "$work/status" "$work/missing.exe"
 # (Windows ends the line with a carriage return.)
 [ "$(cat "$work/err")" = "exit_status: CreateProcessW failed (error 2)"$'\r' ] ||
   fail "no word of the failed start: $(cat "$work/err")"
-# `run` says the retry on standard error, its program's output unchanged.
+# Nor is a launcher that failed by itself, before it could make the file.
 rm -f "$work/status"
+check 0 1 125 "<none>" "${launch[@]}" "$work/missing/status" "$program" exit 0
+# `run` says the retry on standard error, its program's output unchanged.
 check 1 2 0 "<none>" "${run[@]}" "$program" exit 0
 [ "$(cat "$work/err")" = "$(note 1)" ] || fail "run: standard error '$(cat "$work/err")'"
 exit $((failures > 0))
