@@ -13,7 +13,8 @@ find_program(VELK_SETPRIV NAMES setpriv REQUIRED)
 
 string(SHA256 VELK_BUILD_TREE_HASH ${CMAKE_BINARY_DIR})
 string(SUBSTRING ${VELK_BUILD_TREE_HASH} 0 16 VELK_BUILD_TREE_HASH)
-set(VELK_WINE_HOME /var/tmp/velk-wine-${VELK_BUILD_TREE_HASH})
+set(VELK_WINE_HOME /var/tmp/velk-wine-${VELK_BUILD_TREE_HASH} CACHE PATH
+    "Folder of the Wine prefix for the tests, made and removed by them")
 set(VELK_WINE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/wine.sh)
 set(VELK_WINE_ENV ${CMAKE_COMMAND} -E env VELK_WINE_HOME=${VELK_WINE_HOME} ${VELK_WINE_SCRIPT})
 # The words before a program and its arguments: `run` passes its status on
@@ -45,6 +46,13 @@ function(velk_add_cross_unit_tests target)
   velk_wine_program(program ${target})
   foreach(source ${ARGN})
     file(STRINGS ${source} lines REGEX "^TEST(_F)?\\([A-Za-z0-9_]+, *[A-Za-z0-9_]+\\)")
+    # Every test is one that can be read so, or the build says which not.
+    file(STRINGS ${source} declarations REGEX "^[A-Z_]*TEST[A-Z_]*\\(")
+    list(REMOVE_ITEM declarations ${lines})
+    if(declarations)
+      message(FATAL_ERROR "${source}: tests the Windows build cannot name (one line, TEST or TEST_F): "
+                          "${declarations}")
+    endif()
     foreach(line ${lines})
       string(REGEX REPLACE "^TEST(_F)?\\(([A-Za-z0-9_]+), *([A-Za-z0-9_]+)\\).*" "\\2.\\3" test "${line}")
       velk_wine_test(${test} ${VELK_WINE_RUN} ${program} --gtest_filter=${test})

@@ -41,35 +41,42 @@ as_user() {
   fi
 }
 
+# process_field PID N: field N of the process's status line, counted after
+# its command name (which is in parentheses): 2 is its parent, 20 its start
+# time.  Nothing when there is no such process.
+process_field() {
+  sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f"$2"
+}
+
 # The test run (ctest) that this script serves, as its process number and
 # start time, or nothing outside one.
 test_run() {
   pid=$$
-  while [ "$pid" -gt 1 ] && [ -r "/proc/$pid/stat" ]; do
-    # The fields after the command name, which is in parentheses.
-    set -- $(sed 's/.*) //' "/proc/$pid/stat")
+  while [ "$pid" -gt 1 ] && [ -r "/proc/$pid/comm" ]; do
     if [ "$(cat "/proc/$pid/comm")" = ctest ]; then
-      echo "$pid ${20}"
+      echo "$pid $(process_field "$pid" 20)"
       return
     fi
-    pid=$2
+    pid=$(process_field "$pid" 2)
   done
 }
 
 # The folder that a run left, stopped and removed: a run that ended early
-# leaves it.  The folder of a run still under way, or one that another user
-# made, is not touched.
+# leaves it.  The folder of a run still under way, or one that wine.sh did
+# not make, is not touched.
 remove_folder() {
   [ -e "$VELK_WINE_HOME" ] || [ -L "$VELK_WINE_HOME" ] || return 0
-  if [ -L "$VELK_WINE_HOME" ] || [ "$(stat -c %u "$VELK_WINE_HOME")" != "$wine_user" ]; then
-    echo "wine.sh: $VELK_WINE_HOME is not this build's folder; remove it" >&2
+  # The file run, which setup writes, marks a folder that it made.
+  if [ -L "$VELK_WINE_HOME" ] || [ "$(stat -c %u "$VELK_WINE_HOME")" != "$wine_user" ] ||
+    [ ! -f "$VELK_WINE_HOME/run" ]; then
+    echo "wine.sh: $VELK_WINE_HOME is not a folder that wine.sh made; remove it" >&2
     exit 1
   fi
   owner=$(cat "$VELK_WINE_HOME/run" 2>/dev/null || true)
   if [ -n "$owner" ] && [ "$owner" != "$(test_run)" ]; then
-    set -- $owner
-    if [ "$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f20)" = "$2" ]; then
-      echo "wine.sh: another test run (ctest, process $1) uses this build's Wine in $VELK_WINE_HOME;" \
+    owner_pid=${owner% *}
+    if [ "$(process_field "$owner_pid" 20)" = "${owner#* }" ]; then
+      echo "wine.sh: another test run (ctest, process $owner_pid) uses this build's Wine in $VELK_WINE_HOME;" \
         "wait for it to end, or test in another build tree" >&2
       exit 1
     fi
@@ -115,6 +122,7 @@ launch() {  # STATUS-FILE PROGRAM [ARG...]
     if [ "$attempt" -ge "$attempts" ]; then
       printf '%s' "$notes" >&2
       echo "wine.sh: Wine did not start the launcher in $attempts attempts (status $code)" >&2
+      [ "$code" != 0 ] || code=1
       exit "$code"
     fi
     notes="${notes}retried: Wine did not start the launcher (status $code, attempt $attempt)

@@ -10,7 +10,7 @@ launch=("$@")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 chmod 777 "$work"  # Wine may run as another user
-cd "$work"
+cd "$work" || exit 1
 failures=0
 
 check() {  # expected-status end_with-arguments...

@@ -13,7 +13,7 @@ run=("${launch[@]:0:${#launch[@]}-1}" run)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 chmod 777 "$work"  # Wine may run as another user
-cd "$work"
+cd "$work" || exit 1
 real_wine=$(command -v wine)
 mkdir "$work/bin"
 cat >"$work/bin/wine" <<END
