@@ -4,9 +4,9 @@ Each test module takes the path of the binary as its first argument:
     python3 test_dialogue.py build/release/velk
 The Windows build's velk.exe runs under Wine, through the launcher that
 reports its whole exit status; the words before the program follow it,
-ended by "--", with {status} where the launcher takes its status file:
-    python3 test_dialogue.py build/windows/velk.exe --prefix \
-        cmake/windows/wine.sh run build/windows/tests/windows/exit_status.exe {status} --
+ended by "--", with {status} where the launcher takes its status file
+(`ctest --test-dir build/windows -N -V -R e2e.windows` shows them whole):
+    python3 test_dialogue.py velk.exe --prefix cmake/windows/wine.sh launch {status} --
 """
 
 import collections
@@ -52,8 +52,7 @@ class Platform:
         """The exit status of a run: the launcher's whole one on Windows."""
         if not self.windows:
             return returncode
-        with open(status_file) as whole:
-            return int(whole.read(), 16)
+        return launcher_status(status_file)
 
     def control_c_status(self):
         """How a run ended by control-C ends: killed by SIGINT, or with
@@ -91,6 +90,20 @@ WINE_TEXTS = {
 }
 
 PLATFORM = Platform()
+
+
+def launcher_status(status_file):
+    """The whole exit status that the Windows launcher wrote: the file's
+    last line.  The lines before it say which starts Wine refused and were
+    retried; they go to the test's output."""
+    with open(status_file) as written:
+        lines = written.read().splitlines()
+    if not lines:
+        raise RuntimeError("the launcher ended without a status in " + status_file)
+    *notes, status = lines
+    for note in notes:
+        print(note, file=sys.stderr)
+    return int(status, 16)
 
 
 def run_velk(velk, files=None, stdin=b"", stdout_path=None, limits=(), unprivileged=False,

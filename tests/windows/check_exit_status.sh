@@ -1,21 +1,25 @@
 #!/bin/bash
-# check_exit_status.sh EXIT_STATUS_EXE END_WITH_EXE EMULATOR...
+# check_exit_status.sh END_WITH_EXE LAUNCH...
 # The whole exit status of a Windows program, as the launcher reads it,
-# and its low eight bits, as Wine hands them to Linux.
+# and its low eight bits, as Wine hands them to Linux.  LAUNCH is the
+# words that run a program through the launcher, before its status file.
 set -u
-launcher=$1 program=$2
-shift 2
-emulator=("$@")
+program=$1
+shift
+launch=("$@")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 chmod 777 "$work"  # Wine may run as another user
+cd "$work" || exit 1
 failures=0
 
 check() {  # expected-status end_with-arguments...
   expected=$1 how=$2 value=$3
-  "${emulator[@]}" "$launcher" "$work/status" "$program" "$how" "$value" </dev/null >/dev/null
+  "${launch[@]}" "$work/status" "$program" "$how" "$value" </dev/null >/dev/null
   low=$?
-  status=$(cat "$work/status" 2>/dev/null || echo none)
+  # Lines ahead of the status say which starts were retried.
+  sed '$d' "$work/status" 2>/dev/null
+  status=$(tail -n 1 "$work/status" 2>/dev/null || echo none)
   if [ "$status" != "$expected" ] || [ "$low" -ne $((expected & 255)) ]; then
     echo "end_with $how $value: status $status (low byte $low), expected $expected" >&2
     failures=$((failures + 1))

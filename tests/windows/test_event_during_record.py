@@ -1,7 +1,10 @@
 """Console events on a thread of their own while the main thread is in the
 middle of a record on each channel (event_during_record.cc), under Wine.
 
-    python3 test_event_during_record.py EXIT_STATUS_EXE PROGRAM EMULATOR...
+    python3 test_event_during_record.py PROGRAM LAUNCH...
+
+LAUNCH is the words that run a program through the exit-status launcher,
+before its status file.
 """
 
 import os
@@ -11,14 +14,17 @@ import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from velk_run import launcher_status  # noqa: E402
+
 WORDS = {0: b"control-C", 1: b"control-BREAK", 2: b"window-CLOSE"}
 STATUSES = {0: 0xC000013A, 1: 1, 2: 2}
 CHANNELS = (-4, -1, 1, 99)
 
 
 class EventDuringRecord(unittest.TestCase):
-    launcher = program = None
-    emulator = []
+    program = None
+    launch = []
 
     def run_case(self, channel, event):
         directory = tempfile.mkdtemp(prefix="velk-event-")
@@ -27,7 +33,7 @@ class EventDuringRecord(unittest.TestCase):
             status_file = os.path.join(directory, "status")
             # Standard input stays open and empty: a read of it waits.
             process = subprocess.Popen(
-                self.emulator + [self.launcher, status_file, self.program, str(channel), str(event)],
+                self.launch + [status_file, self.program, str(channel), str(event)],
                 cwd=directory, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
             try:
                 err = process.stderr.read()
@@ -37,8 +43,7 @@ class EventDuringRecord(unittest.TestCase):
                 out = process.stdout.read()
                 process.stdout.close()
                 process.stderr.close()
-            with open(status_file) as whole:
-                status = int(whole.read(), 16)
+            status = launcher_status(status_file)
             with open(os.path.join(directory, "VELK_RESULT.txt"), "rb") as result:
                 records = result.read()
             return out, err, status, records
@@ -58,7 +63,7 @@ class EventDuringRecord(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    EventDuringRecord.launcher, EventDuringRecord.program = sys.argv[1], sys.argv[2]
-    EventDuringRecord.emulator = sys.argv[3:]
+    EventDuringRecord.program = sys.argv[1]
+    EventDuringRecord.launch = sys.argv[2:]
     del sys.argv[1:]
     unittest.main()
