@@ -80,6 +80,14 @@ void platform_cut_back(SystemHandle handle, std::size_t length);
 // Closes a handle.  0, or the system's error.
 SystemError platform_close(SystemHandle handle);
 
+// Lets go of the handle of a console channel (a standard stream's) at the
+// end of the run.  POSIX closes the descriptor as any other.  Windows
+// leaves the standard handles to the end of the process: the process may
+// have received none (NULL, INVALID_HANDLE_VALUE), one handle for several
+// streams, or the handle that standard error still needs for a report.
+// 0, or the system's error.
+SystemError platform_let_go_standard_handle(SystemHandle handle);
+
 // ---- Files ----
 
 enum class FileAccess { read_write, read_only };
