@@ -6,6 +6,7 @@
 
 #include "runtime/platform.h"
 #include "runtime/windows/handles.h"
+#include "runtime/windows/long_names.h"
 #include "runtime/windows/wide_text.h"
 
 namespace velk {
@@ -15,7 +16,7 @@ using windows::as_system_handle;
 using windows::last_error;
 
 SystemHandle platform_open(const char* name, FileAccess access, SystemError& error) {
-  const std::wstring wide_name = windows::wide_from_utf8(name);
+  const std::wstring wide_name = windows::openable_name(windows::wide_from_utf8(name));
   const DWORD wanted =
       access == FileAccess::read_write ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
   // Others may read, write, rename and delete the file meanwhile, as on
@@ -67,16 +68,8 @@ SystemError platform_truncate(SystemHandle handle) {
 }
 
 std::string platform_full_path(std::string_view name, std::size_t too_long) {
-  const std::wstring wide_name = windows::wide_from_utf8(name);
-  if (wide_name.empty()) return {};
-  // The first call gives the size with the terminator; the working
-  // directory may change in between, so the second is checked again.
-  const DWORD needed = ::GetFullPathNameW(wide_name.c_str(), 0, nullptr, nullptr);
-  if (needed == 0) return {};
-  std::wstring path(needed, L'\0');
-  const DWORD length = ::GetFullPathNameW(wide_name.c_str(), needed, path.data(), nullptr);
-  if (length == 0 || length >= needed || length >= too_long) return {};
-  path.resize(length);
+  const std::wstring path = windows::full_path(windows::wide_from_utf8(name));
+  if (path.empty() || path.size() >= too_long) return {};
   return windows::utf8_from_wide(path);
 }
 
