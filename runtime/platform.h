@@ -207,6 +207,15 @@ bool platform_module_of_address(std::uintptr_t address, CodeModule& module);
 // file, or nullptr when the reader finds it by itself.
 const char* platform_program_path();
 
+// A code address as the debug-information reader looks it up.  On Windows
+// the reader knows the program's image as it was linked, at the preferred
+// base of its file's header, while Windows may load it elsewhere: the
+// address less the difference, or 0 when it is not in the program's image
+// (the reader knows no other module).  On POSIX the reader finds where
+// each module was loaded by itself: the address as it is.  Needs no memory
+// from the heap.
+std::uintptr_t platform_link_time_address(std::uintptr_t address);
+
 // Runs `writer` where whatever befalls it (no stack, no memory, no handle
 // left, a fault inside the debug-information reader) cannot take the
 // caller down, with the caller's code at the same addresses and the

@@ -70,4 +70,6 @@ bool platform_module_of_address(std::uintptr_t address, CodeModule& module) {
 
 const char* platform_program_path() { return nullptr; }  // the reader uses /proc/self/exe
 
+std::uintptr_t platform_link_time_address(std::uintptr_t address) { return address; }
+
 }  // namespace velk
