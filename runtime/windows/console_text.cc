@@ -1,5 +1,8 @@
 #include "runtime/windows/console_text.h"
 
+#include <atomic>
+#include <iterator>
+
 #include "runtime/windows/handles.h"
 
 namespace velk::windows {
@@ -28,6 +31,25 @@ std::size_t piece_length(const char* bytes, std::size_t length) {
 bool is_console(HANDLE handle) {
   DWORD mode = 0;
   return ::GetConsoleMode(handle, &mode) != 0;
+}
+
+bool writes_to_console(HANDLE handle) {
+  // Per standard stream, the handle last asked about and the answer.  The
+  // answer is stored before the handle, so a thread that finds the handle
+  // finds its answer; two threads that ask at once store the same.
+  static constexpr DWORD kStreams[] = {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE, STD_INPUT_HANDLE};
+  static std::atomic<HANDLE> asked[std::size(kStreams)] = {};
+  static std::atomic<bool> console[std::size(kStreams)] = {};
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
+  for (std::size_t i = 0; i < std::size(kStreams); ++i) {
+    if (handle != ::GetStdHandle(kStreams[i])) continue;
+    if (asked[i].load(std::memory_order_acquire) != handle) {
+      console[i].store(is_console(handle), std::memory_order_relaxed);
+      asked[i].store(handle, std::memory_order_release);
+    }
+    return console[i].load(std::memory_order_relaxed);
+  }
+  return false;
 }
 
 SystemError write_console_all(HANDLE handle, const char* bytes, std::size_t length, std::size_t& written) {

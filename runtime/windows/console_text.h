@@ -15,6 +15,12 @@ namespace velk::windows {
 // True when `handle` is a console's (input or screen buffer).
 bool is_console(HANDLE handle);
 
+// True when a write to `handle` goes to a console.  Only a standard handle
+// can be one here (the program's files have names of their own), and the
+// answer for each is kept: asking the system costs a call on every write
+// (under Wine a round trip to its server, many times the write itself).
+bool writes_to_console(HANDLE handle);
+
 // Writes the UTF-8 `bytes` to the console as UTF-16, as platform_write_all
 // writes them: 0, or the system's error with the bytes whose characters
 // went out before it in `written`.  Bytes that are not UTF-8 show as

@@ -73,7 +73,7 @@ ReadResult platform_read(SystemHandle handle, char* buffer, std::size_t capacity
 
 SystemError platform_write_all(SystemHandle handle, const char* bytes, std::size_t length,
                                std::size_t& written) {
-  if (windows::is_console(as_handle(handle))) {
+  if (windows::writes_to_console(as_handle(handle))) {
     return windows::write_console_all(as_handle(handle), bytes, length, written);
   }
   written = 0;

@@ -51,6 +51,13 @@ TEST_F(ConsoleTextTest, IsAConsoleOnlyForAConsoleHandle) {
   HANDLE writer = nullptr;
   ASSERT_TRUE(::CreatePipe(&reader, &writer, nullptr, 0));
   EXPECT_FALSE(windows::is_console(writer));
+  // A standard handle that is a pipe writes bytes, and so does a console
+  // that is none of the standard handles.
+  const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+  ASSERT_TRUE(::SetStdHandle(STD_ERROR_HANDLE, writer));
+  EXPECT_FALSE(windows::writes_to_console(writer));
+  EXPECT_FALSE(windows::writes_to_console(screen_));
+  ::SetStdHandle(STD_ERROR_HANDLE, error);
   ::CloseHandle(reader);
   ::CloseHandle(writer);
 }
@@ -81,7 +88,11 @@ TEST_F(ConsoleTextTest, ShowsEveryCharacterWholeWhereverThePiecesEnd) {
   }
 }
 
-TEST_F(ConsoleTextTest, WriteAllTakesTheConsoleWayForAConsoleHandle) {
+// The program's console is its standard output or error.
+TEST_F(ConsoleTextTest, WriteAllTakesTheConsoleWayForAStandardHandleOnAConsole) {
+  const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  ASSERT_TRUE(::SetStdHandle(STD_OUTPUT_HANDLE, screen_));
+  EXPECT_TRUE(windows::writes_to_console(screen_));
   ASSERT_TRUE(::SetConsoleCursorPosition(screen_, COORD{0, 0}));
   const std::string bytes = "jos\xC3\xA9";
   std::size_t written = 0;
@@ -89,6 +100,7 @@ TEST_F(ConsoleTextTest, WriteAllTakesTheConsoleWayForAConsoleHandle) {
             0);
   EXPECT_EQ(written, bytes.size());
   EXPECT_EQ(shown(4), L"jos\u00E9");
+  ::SetStdHandle(STD_OUTPUT_HANDLE, output);
 }
 
 }  // namespace
