@@ -1,5 +1,5 @@
 """velk.exe in a folder named with letters of several scripts (é, Persian,
-Japanese), on a console whose code page is 437, 850 or 932, under Wine.
+Japanese), on a console whose code page is 437, 850, 720 or 932, under Wine.
 
 The console shows the paths of the messages as they are, and the French
 system text of a French Windows; the traceback names the program's routines,
@@ -25,7 +25,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import velk_expected as ex  # noqa: E402
 
 FOLDER_PREFIX = "velk-jos\u00e9-\u067e\u0648\u0634\u0647-\u30d5\u30a9\u30eb\u30c0-"
-CODE_PAGES = (437, 850, 932)
+CODE_PAGES = (437, 850, 720, 932)
 
 
 def message_line(number, template, unit, path, end=b"\r\n"):
