@@ -17,6 +17,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # -static takes winpthread and the rest of the run-time as archives too.
-# The program loads at its preferred address: the debug-information reader
-# (libbacktrace of GCC 12) looks addresses up as the image was linked.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--disable-dynamicbase")
+# Programs carry address-space randomisation (DYNAMIC_BASE with relocations,
+# HIGH_ENTROPY_VA) and NX_COMPAT, as Windows programs are expected to; the
+# traceback gives the debug-information reader each address as the image
+# was linked (platform_link_time_address).
+set(CMAKE_EXE_LINKER_FLAGS_INIT
+    "-static -static-libgcc -static-libstdc++ -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat")

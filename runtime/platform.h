@@ -80,6 +80,14 @@ void platform_cut_back(SystemHandle handle, std::size_t length);
 // Closes a handle.  0, or the system's error.
 SystemError platform_close(SystemHandle handle);
 
+// Lets go of the handle of a console channel (a standard stream's) at the
+// end of the run.  POSIX closes the descriptor as any other.  Windows
+// leaves the standard handles to the end of the process: the process may
+// have received none (NULL, INVALID_HANDLE_VALUE), one handle for several
+// streams, or the handle that standard error still needs for a report.
+// 0, or the system's error.
+SystemError platform_let_go_standard_handle(SystemHandle handle);
+
 // ---- Files ----
 
 enum class FileAccess { read_write, read_only };
@@ -230,6 +238,15 @@ bool platform_module_of_address(std::uintptr_t address, CodeModule& module);
 // The path by which the debug-information reader opens the program's own
 // file, or nullptr when the reader finds it by itself.
 const char* platform_program_path();
+
+// A code address as the debug-information reader looks it up.  On Windows
+// the reader knows the program's image as it was linked, at the preferred
+// base of its file's header, while Windows may load it elsewhere: the
+// address less the difference, or 0 when it is not in the program's image
+// (the reader knows no other module).  On POSIX the reader finds where
+// each module was loaded by itself: the address as it is.  Needs no memory
+// from the heap.
+std::uintptr_t platform_link_time_address(std::uintptr_t address);
 
 // Runs `writer` where whatever befalls it (no stack, no memory, no handle
 // left, a fault inside the debug-information reader) cannot take the

@@ -42,6 +42,13 @@ void write_untaken_report_lines() {
 // let go.  Static, like the report.
 char failed_channel_name[4096];
 
+// The console channels hold the standard streams, which the platform lets
+// go in its own way; a file channel's handle is closed.
+SystemError let_go(int number, SystemHandle handle) {
+  const bool console = number == kConsoleInputChannel || number == kConsoleOutputChannel;
+  return console ? platform_let_go_standard_handle(handle) : platform_close(handle);
+}
+
 }  // namespace
 
 bool claim_run_end(RunEnder ender) {
@@ -79,7 +86,7 @@ void CLOSE_ALL_CHANNELS() {
     const SystemHandle handle = channel.handle;
     forget_channel(channel);
     // Records are handed over when complete, so closing has nothing to write.
-    if (platform_close(handle) != 0 && !console_event_ends_run()) {
+    if (let_go(channel.number, handle) != 0 && !console_event_ends_run()) {
       const std::size_t length = std::min(channel.name.size(), sizeof failed_channel_name - 1);
       channel.name.copy(failed_channel_name, length);
       failed_channel_name[length] = '\0';

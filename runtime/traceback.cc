@@ -130,8 +130,9 @@ std::size_t write_rows(const Walk& walk, char* out, std::size_t capacity) {
     row.pc = static_cast<std::uint32_t>(frame.return_address - module.base);
 
     Location location;
-    if (state != nullptr) {
-      backtrace_pcinfo(state, frame.call_address, take_location, note_lookup_error, &location);
+    const std::uintptr_t linked_address = platform_link_time_address(frame.call_address);
+    if (state != nullptr && linked_address != 0) {
+      backtrace_pcinfo(state, linked_address, take_location, note_lookup_error, &location);
       if (location.out_of_memory) return 0;
     }
     const std::string_view routine(location.routine, location.routine_length);

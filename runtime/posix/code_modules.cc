@@ -97,4 +97,6 @@ const char* platform_program_path() {
   return started_path();
 }
 
+std::uintptr_t platform_link_time_address(std::uintptr_t address) { return address; }
+
 }  // namespace velk

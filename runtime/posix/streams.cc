@@ -112,4 +112,6 @@ SystemError platform_close(SystemHandle handle) {
   return ::close(as_fd(handle)) == 0 || errno == EINTR ? 0 : errno;
 }
 
+SystemError platform_let_go_standard_handle(SystemHandle handle) { return platform_close(handle); }
+
 }  // namespace velk

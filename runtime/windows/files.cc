@@ -6,6 +6,7 @@
 
 #include "runtime/platform.h"
 #include "runtime/windows/handles.h"
+#include "runtime/windows/long_names.h"
 #include "runtime/windows/wide_text.h"
 
 namespace velk {
@@ -15,7 +16,7 @@ using windows::as_system_handle;
 using windows::last_error;
 
 SystemHandle platform_open(const char* name, FileAccess access, FileSharing sharing, SystemError& error) {
-  const std::wstring wide_name = windows::wide_from_utf8(name);
+  const std::wstring wide_name = windows::openable_name(windows::wide_from_utf8(name));
   const DWORD wanted =
       access == FileAccess::read_write ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
   // Others may read, rename and delete the file meanwhile, as on POSIX, and
@@ -68,16 +69,8 @@ SystemError platform_truncate(SystemHandle handle) {
 }
 
 std::size_t platform_full_path(std::string_view name, std::size_t too_long, char* out, std::size_t capacity) {
-  const std::wstring wide_name = windows::wide_from_utf8(name);
-  if (wide_name.empty()) return 0;
-  // The first call gives the size with the terminator; the working
-  // directory may change in between, so the second is checked again.
-  const DWORD needed = ::GetFullPathNameW(wide_name.c_str(), 0, nullptr, nullptr);
-  if (needed == 0) return 0;
-  std::wstring path(needed, L'\0');
-  const DWORD length = ::GetFullPathNameW(wide_name.c_str(), needed, path.data(), nullptr);
-  if (length == 0 || length >= needed || length >= too_long) return 0;
-  path.resize(length);
+  const std::wstring path = windows::full_path(windows::wide_from_utf8(name));
+  if (path.empty() || path.size() >= too_long) return 0;
   return windows::put_utf8_from_wide(path, out, capacity);
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "runtime/platform.h"
+#include "runtime/windows/console_text.h"
 #include "runtime/windows/handles.h"
 
 namespace velk {
@@ -72,6 +73,9 @@ ReadResult platform_read(SystemHandle handle, char* buffer, std::size_t capacity
 
 SystemError platform_write_all(SystemHandle handle, const char* bytes, std::size_t length,
                                std::size_t& written) {
+  if (windows::writes_to_console(as_handle(handle))) {
+    return windows::write_console_all(as_handle(handle), bytes, length, written);
+  }
   written = 0;
   while (written < length) {
     DWORD count = 0;

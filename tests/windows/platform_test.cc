@@ -275,7 +275,7 @@ TEST(PlatformTraceback, TheProgramsRoutinesAreFoundInItsOwnModuleByTheirCallAddr
   backtrace_state* state = backtrace_create_state(platform_program_path(), 0, ignore_error, nullptr);
   ASSERT_NE(state, nullptr);
   Named named;
-  backtrace_pcinfo(state, walk.addresses[0], take_name, ignore_error, &named);
+  backtrace_pcinfo(state, platform_link_time_address(walk.addresses[0]), take_name, ignore_error, &named);
   EXPECT_EQ(named.routine, "WALKING_ROUTINE");
   EXPECT_GT(named.line, 0);
 
@@ -293,6 +293,8 @@ TEST(PlatformTraceback, ASystemLibraryIsNamedByItsFileName) {
   EXPECT_EQ(module.base, reinterpret_cast<std::uintptr_t>(ntdll));
   EXPECT_EQ(module.name(), "ntdll.dll");
   EXPECT_FALSE(platform_module_of_address(16, module));
+  // The debug-information reader knows only the program's image.
+  EXPECT_EQ(platform_link_time_address(address), 0u);
 }
 
 // ---- Console events ----

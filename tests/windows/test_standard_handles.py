@@ -1,0 +1,76 @@
+"""velk.exe started with the standard handles a parent may give: none at all
+(NULL or INVALID_HANDLE_VALUE for input or output) or one duplex pipe for
+both.  Each run reports once, with the status of its own ending, and a run
+whose every record was written ends with 0.
+
+    python3 test_standard_handles.py VELK_EXE EXIT_STATUS_EXE WITH_HANDLES_EXE EMULATOR...
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import velk_expected as ex  # noqa: E402
+from velk_run import TRACEBACK_HEADER, channel_message  # noqa: E402
+
+FAULTS = [ex.Fault(1, 7.0, 10.0), ex.Fault(2, 8.0, 0.0)]
+CONSOLE, RESULT = ex.choice_one_run(FAULTS)
+READ_FAILURE = b"velk: Invalid handle.\r\n" + channel_message(39, "error during read", -4, "CONIN$")
+WRITE_FAILURE = b"velk: Invalid handle.\r\n" + channel_message(38, "error during write", -1, "CONOUT$")
+
+# case: console output, the report's head (b"" for none), exit status
+CASES = {
+    "input-null": (ex.BANNER + ex.MENU, READ_FAILURE, 0xC0000027),
+    "input-invalid": (ex.BANNER + ex.MENU, READ_FAILURE, 0xC0000027),
+    "output-null": (b"", WRITE_FAILURE, 0xC0000026),
+    "output-invalid": (b"", WRITE_FAILURE, 0xC0000026),
+    "duplex": (CONSOLE, b"", 0),
+}
+
+
+class StandardHandles(unittest.TestCase):
+    velk = launcher = with_handles = None
+    emulator = []
+    maxDiff = None
+
+    def run_case(self, case):
+        directory = tempfile.mkdtemp(prefix="velk-handles-")
+        try:
+            os.chmod(directory, 0o777)  # Wine runs unprivileged
+            fault_path = os.path.join(directory, ex.FAULT_FILE)
+            with open(fault_path, "wb") as out:
+                out.write(ex.fault_file(FAULTS))
+            os.chmod(fault_path, 0o666)
+            status_file = os.path.join(directory, "status")
+            run = subprocess.run(
+                self.emulator + [self.launcher, status_file, self.with_handles, case, self.velk],
+                cwd=directory, input=b"1\n\n", capture_output=True, timeout=120)
+            with open(status_file) as whole:
+                status = int(whole.read(), 16)
+            with open(os.path.join(directory, ex.RESULT_FILE), "rb") as result:
+                records = result.read()
+            return run.stdout, run.stderr, status, records
+        finally:
+            shutil.rmtree(directory, ignore_errors=True)
+
+    def test_each_case_reports_once_with_its_own_status(self):
+        for case, (console, report, status) in CASES.items():
+            with self.subTest(case=case):
+                out, err, got_status, records = self.run_case(case)
+                self.assertEqual(out, console)
+                self.assertEqual(err[:len(report)], report)
+                self.assertEqual(err.count(b"velk: "), report.count(b"velk: "), err)
+                self.assertEqual(err.count(TRACEBACK_HEADER), 1 if report else 0)
+                self.assertEqual(got_status, status)
+                self.assertEqual(records, RESULT if status == 0 else b"")
+
+
+if __name__ == "__main__":
+    StandardHandles.velk, StandardHandles.launcher, StandardHandles.with_handles = sys.argv[1:4]
+    StandardHandles.emulator = sys.argv[4:]
+    del sys.argv[1:]
+    unittest.main()

@@ -1,0 +1,106 @@
+// with_handles CASE PROGRAM
+//
+// Runs PROGRAM (no arguments) with the standard handles that CASE chooses
+// and ends with its exit status:
+//   input-null, input-invalid     standard input NULL or INVALID_HANDLE_VALUE
+//   output-null, output-invalid   standard output NULL or INVALID_HANDLE_VALUE
+//   duplex                        one duplex pipe as both standard input and
+//                                 output: this process writes its own
+//                                 standard input into the pipe and copies
+//                                 what the program writes to its own
+//                                 standard output
+// The other handles are this process's own.  A parent that gives none is
+// how a service or a program started without a console runs.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+int fail(const char* what) {
+  std::fprintf(stderr, "with_handles: %s failed (error %lu)\n", what, ::GetLastError());
+  return 125;
+}
+
+HANDLE inheritable(HANDLE handle) {
+  if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
+    ::SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  }
+  return handle;
+}
+
+// Copies `from` to `to` until its end (or a broken pipe).
+bool copy_all(HANDLE from, HANDLE to) {
+  char buffer[4096];
+  for (;;) {
+    DWORD count = 0;
+    if (!::ReadFile(from, buffer, sizeof buffer, &count, nullptr) || count == 0) {
+      const DWORD error = ::GetLastError();
+      return count == 0 && (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF ||
+                            error == ERROR_SUCCESS || error == ERROR_NO_DATA);
+    }
+    DWORD written = 0;
+    if (!::WriteFile(to, buffer, count, &written, nullptr) || written != count) return false;
+  }
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: with_handles CASE PROGRAM\n");
+    return 125;
+  }
+  const std::wstring which = argv[1];
+  std::wstring command_line = L"\"" + std::wstring(argv[2]) + L"\"";
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = inheritable(::GetStdHandle(STD_INPUT_HANDLE));
+  startup.hStdOutput = inheritable(::GetStdHandle(STD_OUTPUT_HANDLE));
+  startup.hStdError = inheritable(::GetStdHandle(STD_ERROR_HANDLE));
+
+  HANDLE server = INVALID_HANDLE_VALUE;
+  HANDLE client = INVALID_HANDLE_VALUE;
+  if (which == L"input-null") {
+    startup.hStdInput = nullptr;
+  } else if (which == L"input-invalid") {
+    startup.hStdInput = INVALID_HANDLE_VALUE;
+  } else if (which == L"output-null") {
+    startup.hStdOutput = nullptr;
+  } else if (which == L"output-invalid") {
+    startup.hStdOutput = INVALID_HANDLE_VALUE;
+  } else if (which == L"duplex") {
+    const wchar_t* name = L"\\\\.\\pipe\\velk-with-handles-duplex";
+    server =
+        ::CreateNamedPipeW(name, PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 65536, 65536, 0, nullptr);
+    if (server == INVALID_HANDLE_VALUE) return fail("CreateNamedPipeW");
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    client = ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, &inherited, OPEN_EXISTING, 0, nullptr);
+    if (client == INVALID_HANDLE_VALUE) return fail("CreateFileW");
+    startup.hStdInput = client;
+    startup.hStdOutput = client;
+  } else {
+    std::fprintf(stderr, "with_handles: no case %ls\n", which.c_str());
+    return 125;
+  }
+
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                        &process)) {
+    return fail("CreateProcessW");
+  }
+  ::CloseHandle(process.hThread);
+  if (server != INVALID_HANDLE_VALUE) {
+    // Only the program holds the client end now: the copy ends with it.
+    ::CloseHandle(client);
+    if (!copy_all(::GetStdHandle(STD_INPUT_HANDLE), server)) return fail("feeding the pipe");
+    if (!copy_all(server, ::GetStdHandle(STD_OUTPUT_HANDLE))) return fail("reading the pipe");
+  }
+  DWORD status = 0;
+  if (::WaitForSingleObject(process.hProcess, INFINITE) != WAIT_OBJECT_0) return fail("WaitForSingleObject");
+  if (!::GetExitCodeProcess(process.hProcess, &status)) return fail("GetExitCodeProcess");
+  ::ExitProcess(status);
+}
