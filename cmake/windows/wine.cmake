@@ -25,10 +25,25 @@ set(VELK_WINE_LAUNCH ${VELK_WINE_ENV} launch)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${VELK_WINE_RUN})
 
 # velk_wine_program(VARIABLE TARGET): VARIABLE is set to the path of the
-# copy of TARGET's program that the tests run; the fixture makes the copy.
+# copy of TARGET's program (or DLL) that the tests run; the fixture makes
+# the copy.
 function(velk_wine_program variable target)
   set_property(GLOBAL APPEND PROPERTY VELK_WINE_PROGRAMS ${target})
-  set(${variable} ${VELK_WINE_HOME}/programs/${target}${CMAKE_EXECUTABLE_SUFFIX} PARENT_SCOPE)
+  get_target_property(type ${target} TYPE)
+  get_target_property(name ${target} OUTPUT_NAME)
+  if(NOT name)
+    set(name ${target})
+  endif()
+  if(type STREQUAL "SHARED_LIBRARY")
+    get_target_property(prefix ${target} PREFIX)
+    if(prefix STREQUAL "prefix-NOTFOUND")
+      set(prefix ${CMAKE_SHARED_LIBRARY_PREFIX})
+    endif()
+    set(file ${prefix}${name}${CMAKE_SHARED_LIBRARY_SUFFIX})
+  else()
+    set(file ${name}${CMAKE_EXECUTABLE_SUFFIX})
+  endif()
+  set(${variable} ${VELK_WINE_HOME}/programs/${file} PARENT_SCOPE)
 endfunction()
 
 # velk_wine_test(NAME COMMAND...): a test that runs programs under Wine.  It

@@ -44,8 +44,9 @@ int wmain(int argc, wchar_t** argv) {
   const unsigned long long preferred = preferred_base(argv[2]);
   const HMODULE module = ::LoadLibraryW(argv[2]);
   if (module == nullptr) return fail("LoadLibraryW");
-  // velk_main is the program's main renamed, a C++ function: its name is mangled.
-  const FARPROC entry = ::GetProcAddress(module, "_Z9velk_mainv");
+  // velk_main is the program's main renamed, a C++ function of (int, char**):
+  // its name is mangled.
+  const FARPROC entry = ::GetProcAddress(module, "_Z9velk_mainiPPc");
   if (entry == nullptr) return fail("GetProcAddress");
 
   FILE* bases = ::_wfopen(argv[1], L"wb");
@@ -54,7 +55,9 @@ int wmain(int argc, wchar_t** argv) {
                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(module)));
   if (std::fclose(bases) != 0) return fail("writing the bases file");
 
-  reinterpret_cast<int (*)()>(reinterpret_cast<void*>(entry))();
+  char program_name[] = "velk";
+  char* arguments[] = {program_name, nullptr};
+  reinterpret_cast<int (*)(int, char**)>(reinterpret_cast<void*>(entry))(1, arguments);
   std::fprintf(stderr, "loaded_at: velk_main returned\n");
   return 125;
 }
