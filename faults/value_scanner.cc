@@ -119,9 +119,9 @@ Value ValueScanner::value_at_position(bool after_repeat_count) {
   }
   const char* const begin = position_;
   position_ = token.end;
+  const std::string_view text(begin, static_cast<std::size_t>(token.end - begin));
   // Built in the caller's object (see next_target_value).
-  return Value{Value::Kind::number, token.integer_form, false, 0.0f,
-               std::string_view(begin, static_cast<std::size_t>(token.end - begin)), token.short_decimal};
+  return Value{Value::Kind::number, token.integer_form, false, 0.0f, text, token.short_decimal};
 }
 
 Value ValueScanner::repeated_value(const char* count_end, bool integer_form) {
