@@ -71,7 +71,8 @@ TEST_F(FileChannel, ReplaceEmptiesAnExistingFileAndUnknownKeepsIt) {
   ASSERT_EQ(std::system("printf 'old' > kept.txt; printf 'old' > replaced.txt"), 0);
   open_file_channel(kFaultFileChannel, "kept.txt", OpenStatus::open_or_create);
   open_file_channel(kResultFileChannel, "replaced.txt", OpenStatus::replace);
-  struct stat kept {}, replaced {};
+  struct stat kept {};
+  struct stat replaced {};
   ASSERT_EQ(::stat("kept.txt", &kept), 0);
   ASSERT_EQ(::stat("replaced.txt", &replaced), 0);
   EXPECT_EQ(kept.st_size, 3);
