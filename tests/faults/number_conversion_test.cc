@@ -37,7 +37,7 @@ void expect_conversion_failures(char kind, const std::vector<std::string>& token
 }
 
 TEST_F(NumberConversionTest, IntegerTargets) {
-  expect_conversions('i', {
+  const std::vector<ConversionCase> cases = {
       // Integer form: exact, with an optional sign in front.
       {"0", 0},
       {"+5", 5},
@@ -71,7 +71,8 @@ TEST_F(NumberConversionTest, IntegerTargets) {
       {".t", -1},
       {"F", 0},
       {".FALSE.", 0},
-  });
+  };
+  expect_conversions('i', cases);
 }
 
 TEST_F(NumberConversionTest, IntegerTargetFailures) {
@@ -80,7 +81,7 @@ TEST_F(NumberConversionTest, IntegerTargetFailures) {
 }
 
 TEST_F(NumberConversionTest, RealTargets) {
-  expect_conversions('r', {
+  const std::vector<ConversionCase> cases = {
       {"5", 0x1.4p+2},
       {".5", 0x1p-1},
       {"2.5D1", 0x1.9p+4},
@@ -117,7 +118,8 @@ TEST_F(NumberConversionTest, RealTargets) {
       {"1.000000059604644775390625", 0x1p+0},
       {"1.000000059604644775390625" + std::string(5000, '0') + "1", 0x1.000002p+0},
       {"0." + std::string(1000000, '0') + "15E1000001", 0x1.8p+0},
-  });
+  };
+  expect_conversions('r', cases);
 }
 
 TEST_F(NumberConversionTest, RealTargetFailures) {
