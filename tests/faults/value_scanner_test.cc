@@ -114,7 +114,8 @@ TEST_F(ValueScannerTest, ValuesThatCannotBeFoundOrGiven) {
       {"1E5E\n", "r", Message::syntax_error},
       {"1D2q3\n", "r", Message::syntax_error},
       {"12a\n", "i", Message::syntax_error},
-      // clang-format off: the literal is split where the hex escape ends
+      // The literal is split where its hex escape ends.
+      // clang-format off
       {"\xEF\xBB\xBF" "5\n", "i", Message::syntax_error},
       // clang-format on
       {"5\r", "i", Message::syntax_error},
