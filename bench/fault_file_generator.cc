@@ -71,7 +71,7 @@ void append_separator(std::string& out, Random& random) {
 }
 
 struct Column {
-  std::uint32_t low;   // in units of 10^-scale
+  std::uint32_t low;  // in units of 10^-scale
   std::uint32_t high;
   int scale;
   int fewest_decimals;  // written with fewest_decimals..scale decimals
@@ -80,13 +80,13 @@ struct Column {
 // Latitude, longitude, length (km), slip rate (mm/yr), magnitude, depth
 // (km), distance (km): the columns after the fault number.
 constexpr std::array<Column, 7> kColumns{{
-    {25'000, 40'000, 3, 1},      // latitude 25.000 .. 40.000 N
-    {44'000, 63'000, 3, 1},      // longitude 44.000 .. 63.000 E
-    {50, 4000, 1, 0},            // length 5.0 .. 400.0 km
-    {1, 100, 1, 1},              // slip rate 0.1 .. 10.0 mm/yr
-    {450, 800, 2, 1},            // magnitude 4.50 .. 8.00
-    {20, 300, 1, 0},             // depth 2.0 .. 30.0 km
-    {0, 200'000, 3, 0},          // distance 0.000 .. 200.000 km
+    {25'000, 40'000, 3, 1},  // latitude 25.000 .. 40.000 N
+    {44'000, 63'000, 3, 1},  // longitude 44.000 .. 63.000 E
+    {50, 4000, 1, 0},        // length 5.0 .. 400.0 km
+    {1, 100, 1, 1},          // slip rate 0.1 .. 10.0 mm/yr
+    {450, 800, 2, 1},        // magnitude 4.50 .. 8.00
+    {20, 300, 1, 0},         // depth 2.0 .. 30.0 km
+    {0, 200'000, 3, 0},      // distance 0.000 .. 200.000 km
 }};
 
 void append_row(std::string& out, std::int32_t id, Random& random) {

@@ -73,8 +73,8 @@ void BM_FreeReadFaultRow(benchmark::State& state) {
       row = 0;
       state.ResumeTiming();
     }
-    FREE_READ(kFaultFileChannel, {fault.FAULT_ID, skip, skip, fault.AUX_VALUE, skip, fault.MAGNITUDE, skip,
-                                  fault.DISTANCE});
+    FREE_READ(kFaultFileChannel,
+              {fault.FAULT_ID, skip, skip, fault.AUX_VALUE, skip, fault.MAGNITUDE, skip, fault.DISTANCE});
     benchmark::DoNotOptimize(fault);
     bytes += static_cast<std::int64_t>(file.row_bytes(row++));
   }
@@ -84,8 +84,8 @@ void BM_FreeReadFaultRow(benchmark::State& state) {
 BENCHMARK(BM_FreeReadFaultRow);
 
 void BM_FloatOfNumber(benchmark::State& state) {
-  const std::string_view tokens[] = {"7.25E0", "35.714d0", "5.13e1", "132.00000001", "0.8Q0", "1.2E1",
-                                     "148.0750000", "6.6e-0"};
+  const std::string_view tokens[] = {"7.25E0", "35.714d0", "5.13e1",      "132.00000001",
+                                     "0.8Q0",  "1.2E1",    "148.0750000", "6.6e-0"};
   Channel channel;
   ChannelStatement statement(channel);
   std::size_t next = 0;

@@ -28,8 +28,7 @@ char* obtain_value_buffer() {
 
 void give_to_integer(const Value& value, std::int32_t& target, ChannelStatement& statement) {
   switch (value.kind) {
-    case Value::Kind::null:
-      return;
+    case Value::Kind::null: return;
     case Value::Kind::number:
       if (value.integer_form && value.short_decimal.valid()) {
         const auto magnitude = static_cast<std::int32_t>(value.short_decimal.digits());
@@ -39,31 +38,22 @@ void give_to_integer(const Value& value, std::int32_t& target, ChannelStatement&
       target = value.integer_form ? integer_of_integer_form(value.text, statement)
                                   : integer_of_real_form(value.text, statement);
       return;
-    case Value::Kind::truth:
-      target = value.truth ? -1 : 0;
-      return;
+    case Value::Kind::truth: target = value.truth ? -1 : 0; return;
     case Value::Kind::quoted:
-    case Value::Kind::pair:
-      fail_read(statement, Message::conversion_error);
+    case Value::Kind::pair: fail_read(statement, Message::conversion_error);
   }
 }
 
 void give_to_real(const Value& value, float& target, ChannelStatement& statement) {
   switch (value.kind) {
-    case Value::Kind::null:
-      return;
+    case Value::Kind::null: return;
     case Value::Kind::number:
       target = value.short_decimal.valid() ? float_of_short_decimal(value.short_decimal)
-                                         : float_of_number(value.text, statement);
+                                           : float_of_number(value.text, statement);
       return;
-    case Value::Kind::truth:
-      target = value.truth ? -1.0f : 0.0f;
-      return;
-    case Value::Kind::quoted:
-      fail_read(statement, Message::conversion_error);
-    case Value::Kind::pair:
-      target = value.pair_real;
-      return;
+    case Value::Kind::truth: target = value.truth ? -1.0f : 0.0f; return;
+    case Value::Kind::quoted: fail_read(statement, Message::conversion_error);
+    case Value::Kind::pair: target = value.pair_real; return;
   }
 }
 

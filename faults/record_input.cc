@@ -77,8 +77,8 @@ void append_to_record(ChannelStatement& statement, const char* bytes, std::size_
   HeapBytes& record = statement.channel().record;
   const std::size_t needed = record.size() + count;
   if (needed > record.capacity()) {
-    std::size_t capacity = record.capacity() < kFirstRecordCapacity ? kFirstRecordCapacity
-                                                                    : record.capacity();
+    std::size_t capacity =
+        record.capacity() < kFirstRecordCapacity ? kFirstRecordCapacity : record.capacity();
     while (capacity < needed) capacity *= 2;
     if (!record.reserve(capacity)) fail_read(statement, Message::record_too_long);
   }
@@ -103,8 +103,7 @@ std::string_view read_record(ChannelStatement& statement) {
     const std::size_t available = channel.input.size() - channel.input_pos;
     const auto* line_feed = static_cast<const char*>(std::memchr(next, '\n', available));
     ended_by_line_feed = line_feed != nullptr;
-    const std::size_t length =
-        ended_by_line_feed ? static_cast<std::size_t>(line_feed - next) : available;
+    const std::size_t length = ended_by_line_feed ? static_cast<std::size_t>(line_feed - next) : available;
     append_to_record(statement, next, length);
     any_byte = true;
     channel.input_pos += ended_by_line_feed ? length + 1 : length;

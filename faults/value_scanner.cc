@@ -93,21 +93,14 @@ bool ValueScanner::comma_follows_a_separator() const {
 Value ValueScanner::value_at_position(bool after_repeat_count) {
   const char c = *position_;
   switch (c) {
-    case '/':
-      SLASH_SEEN = true;
-      return {};
+    case '/': SLASH_SEEN = true; return {};
     case '\'':
-    case '"':
-      return quoted_text();
-    case ')':
-      fail_read(statement_, Message::syntax_error);
-    case '(':
-      return pair();
-    default:
-      break;
+    case '"': return quoted_text();
+    case ')': fail_read(statement_, Message::syntax_error);
+    case '(': return pair();
+    default: break;
   }
-  if (is_truth_letter(c) ||
-      (c == '.' && position_ + 1 != record_end_ && is_truth_letter(position_[1]))) {
+  if (is_truth_letter(c) || (c == '.' && position_ + 1 != record_end_ && is_truth_letter(position_[1]))) {
     return truth_value();
   }
 

@@ -43,7 +43,8 @@ bool holds_only(std::string_view field, const char* allowed) {
 }
 
 std::string expected_text(int width, std::string_view text) {
-  if (text.size() >= static_cast<std::size_t>(width)) return std::string(text.substr(0, static_cast<std::size_t>(width)));
+  if (text.size() >= static_cast<std::size_t>(width))
+    return std::string(text.substr(0, static_cast<std::size_t>(width)));
   return right_justified(text, width);
 }
 
@@ -86,7 +87,8 @@ std::string expected_fixed_number(int width, int decimals, float value) {
 
 void check_fixed(int width, int decimals, float value, const std::string& field) {
   if (std::isnan(value)) {
-    VELK_REQUIRE(field == (width < 4 ? asterisks(width) : " NaN" + std::string(static_cast<std::size_t>(width) - 4, ' ')));
+    VELK_REQUIRE(field == (width < 4 ? asterisks(width)
+                                     : " NaN" + std::string(static_cast<std::size_t>(width) - 4, ' ')));
     return;
   }
   if (std::isinf(value)) {

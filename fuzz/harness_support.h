@@ -43,10 +43,8 @@ inline bool is_read_failure(CONDITION_CODE code) {
     case Message::conversion_error:
     case Message::read_error:
     case Message::record_too_long:
-    case Message::no_virtual_memory:
-      return code == severe(static_cast<Message>(message_number_of(code)));
-    default:
-      return false;
+    case Message::no_virtual_memory: return code == severe(static_cast<Message>(message_number_of(code)));
+    default: return false;
   }
 }
 

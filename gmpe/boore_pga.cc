@@ -30,7 +30,8 @@ float boore_pga(float magnitude, float distance) {
   const double r2 = d * d + double{kDepthSquared};
   const double r = std::sqrt(r2);
   const double l = double{kDistanceCoefficient} * std::log10(r);
-  const double e = ((m - double{kReferenceMagnitude}) * double{kMagnitudeCoefficient} - double{kConstantTerm}) - l;
+  const double e =
+      ((m - double{kReferenceMagnitude}) * double{kMagnitudeCoefficient} - double{kConstantTerm}) - l;
   return nearest_float(std::pow(double{kBase}, e));
 }
 

@@ -36,8 +36,8 @@ void right_justify(char* out, int width, const char* text, std::size_t length) {
 
 // Lays out rounded digits in FIXED(w,d): the integer digits [begin, point)
 // (a lone "0" below 1), then the decimals [fraction, end), zero-padded to d.
-void lay_out_fixed(char* out, int width, int decimals, bool negative, const char* begin,
-                   const char* point, const char* fraction, const char* end) {
+void lay_out_fixed(char* out, int width, int decimals, bool negative, const char* begin, const char* point,
+                   const char* fraction, const char* end) {
   // Below 1 the integer part is the single digit "0": I = 0.
   const bool below_one = point - begin == 1 && begin[0] == '0';
   const auto integer_digits = below_one ? std::size_t{0} : static_cast<std::size_t>(point - begin);
@@ -114,8 +114,8 @@ void write_fixed_number(char* out, int width, int decimals, float value) {
   char digits[39 + 1 + kExactDecimals + 1];
   const double magnitude = std::fabs(static_cast<double>(value));
   const int exact_decimals = std::min(decimals, kExactDecimals);
-  const auto result = std::to_chars(digits, digits + sizeof digits, magnitude,
-                                    std::chars_format::fixed, exact_decimals);
+  const auto result =
+      std::to_chars(digits, digits + sizeof digits, magnitude, std::chars_format::fixed, exact_decimals);
   if (result.ec != std::errc()) {
     fill_asterisks(out, width);
     return;
@@ -125,8 +125,7 @@ void write_fixed_number(char* out, int width, int decimals, float value) {
   // With no decimals the digits have no point; the field always has one.
   const char* const point = std::find(begin, end, '.');
   const char* const fraction = point == end ? end : point + 1;
-  const bool rounded_to_zero =
-      std::find_if(begin, end, [](char c) { return c >= '1' && c <= '9'; }) == end;
+  const bool rounded_to_zero = std::find_if(begin, end, [](char c) { return c >= '1' && c <= '9'; }) == end;
   const bool negative = std::signbit(value) && !rounded_to_zero;
   lay_out_fixed(out, width, decimals, negative, begin, point, fraction, end);
 }

@@ -22,11 +22,11 @@ struct Channel {
   int number = 0;
   HeapText name;                          // "CONIN$", "CONOUT$" or the file's full path
   SystemHandle handle = kNoSystemHandle;  // operating-system handle
-  SystemError saved_error = 0;  // kept for the system-text line; 0 when none
+  SystemError saved_error = 0;            // kept for the system-text line; 0 when none
   // Read without the lock to find a channel, and again under it: the
   // event's closing may have closed the channel in between.
   std::atomic<bool> open{false};
-  BusyFlag busy;          // held by a statement while it works on the channel
+  BusyFlag busy;  // held by a statement while it works on the channel
 
   // Input side, used by the free-format reader: bytes read from `handle` and not
   // yet consumed, and whether the source has ended.

@@ -48,8 +48,7 @@ OpenFailure open_failure_of(OpenFailureKind kind) {
 
 [[noreturn]] void fail_open(int number, const HeapText& name, OpenFailureKind kind, SystemError error) {
   const OpenFailure failure = open_failure_of(kind);
-  report_with_system_text(severe(failure.number), failure.system_text ? error : 0,
-                          {number, name.c_str()});
+  report_with_system_text(severe(failure.number), failure.system_text ? error : 0, {number, name.c_str()});
 }
 
 // A copy of `text` with its terminator; no memory for it ends the run.

@@ -10,8 +10,7 @@ namespace velk {
 namespace {
 
 // Fills the template's %d and %s placeholders from the values in order.
-void fill_template(BoundedText& out, std::string_view text,
-                   std::initializer_list<MessageValue> values) {
+void fill_template(BoundedText& out, std::string_view text, std::initializer_list<MessageValue> values) {
   const MessageValue* value = values.begin();
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == 'd' || text[i + 1] == 's')) {

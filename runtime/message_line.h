@@ -12,7 +12,7 @@ namespace velk {
 
 // A value for a template placeholder: %d takes an integer, %s a text.
 struct MessageValue {
-  MessageValue(int value) : is_text(false), integer(value) {}  // NOLINT: implicit by design
+  MessageValue(int value) : is_text(false), integer(value) {}      // NOLINT: implicit by design
   MessageValue(const char* value) : is_text(true), text(value) {}  // NOLINT
   bool is_text;
   int integer = 0;

@@ -118,12 +118,12 @@ bool platform_access_refused(SystemError error);
 
 // What an open failure is, in the words of the failure reporter.
 enum class OpenFailureKind {
-  not_found,       // file or path not found
-  too_many_open,   // the process or the system has no handle left
-  access_denied,   // access denied, write protected
-  no_device,       // no such device or drive
-  exists,          // the file already exists
-  bad_name,        // the name is malformed or too long
+  not_found,      // file or path not found
+  too_many_open,  // the process or the system has no handle left
+  access_denied,  // access denied, write protected
+  no_device,      // no such device or drive
+  exists,         // the file already exists
+  bad_name,       // the name is malformed or too long
   other,
 };
 OpenFailureKind platform_classify_open_error(SystemError error);

@@ -32,8 +32,7 @@ enum class Disposal {
 // writes the system-text line if the channel saved an error code (and clears
 // it), disposes of the channel, then reports `code` with the channel's
 // number and name.
-[[noreturn]] void REPORT_CHANNEL_FAILURE(CONDITION_CODE code, ChannelStatement& statement,
-                                         Disposal disposal);
+[[noreturn]] void REPORT_CHANNEL_FAILURE(CONDITION_CODE code, ChannelStatement& statement, Disposal disposal);
 
 // A severe failure with the system's error code behind it: writes the
 // system-text line for `system_error` on its own (none when it is 0), then

@@ -17,8 +17,8 @@ namespace {
 // Only frames of the program's own routines show routine, line and source.
 // They are declared extern "C", so their names in the debug information are
 // exactly these.
-constexpr std::string_view kProgramRoutines[] = {"VELK", "RESULTS", "FAULT_DATAS",
-                                                 "ALLOCATED_AARRAY", "BOORE"};
+constexpr std::string_view kProgramRoutines[] = {"VELK", "RESULTS", "FAULT_DATAS", "ALLOCATED_AARRAY",
+                                                 "BOORE"};
 
 bool is_program_routine(std::string_view name) {
   for (std::string_view routine : kProgramRoutines) {
@@ -80,13 +80,12 @@ void keep(std::string_view text, char* out, std::size_t capacity, std::size_t& l
 
 // Called once for each inlined level, innermost first; the last call is the
 // frame's own routine, with the line of the call in progress in it.
-int take_location(void* data, std::uintptr_t, const char* filename, int line,
-                  const char* function) {
+int take_location(void* data, std::uintptr_t, const char* filename, int line, const char* function) {
   Location& location = *static_cast<Location*>(data);
   keep(function != nullptr ? function : "", location.routine, sizeof location.routine,
        location.routine_length);
-  keep(filename != nullptr ? file_name_of(filename) : "", location.source,
-       sizeof location.source, location.source_length);
+  keep(filename != nullptr ? file_name_of(filename) : "", location.source, sizeof location.source,
+       location.source_length);
   location.line = line;
   return 0;
 }

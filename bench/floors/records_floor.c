@@ -109,9 +109,9 @@ int main(int argc, char **argv) {
     write_record(file, &result);
     write_record(STDOUT_FILENO, &console);
   }
-  write_records(file, &result, 2);            /* empty record, maximum */
-  write_records(STDOUT_FILENO, &console, 1);  /* maximum */
-  write_records(file, &result, 1);            /* closing rule */
-  write_records(STDOUT_FILENO, &console, 2);  /* closing rule, empty record */
+  write_records(file, &result, 2);           /* empty record, maximum */
+  write_records(STDOUT_FILENO, &console, 1); /* maximum */
+  write_records(file, &result, 1);           /* closing rule */
+  write_records(STDOUT_FILENO, &console, 2); /* closing rule, empty record */
   return close(file) == 0 ? 0 : 1;
 }

@@ -78,8 +78,7 @@ bool platform_module_of_address(std::uintptr_t address, CodeModule& module) {
   dl_iterate_phdr(match_module, &query);
   if (!query.found) return false;
   module.base = query.load_bias;
-  const std::string_view name =
-      query.path[0] == '\0' ? program_file_name() : file_name_of(query.path);
+  const std::string_view name = query.path[0] == '\0' ? program_file_name() : file_name_of(query.path);
   module.file_name_length = name.copy(module.file_name, sizeof module.file_name);
   return true;
 }

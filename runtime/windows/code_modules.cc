@@ -95,8 +95,7 @@ bool platform_module_of_address(std::uintptr_t address, CodeModule& module) {
   module.base = reinterpret_cast<std::uintptr_t>(handle);
   const DWORD length = ::GetModuleFileNameW(handle, module_path, sizeof module_path / sizeof module_path[0]);
   const std::wstring_view name = file_name_of(std::wstring_view(module_path, length));
-  module.file_name_length =
-      windows::put_utf8_from_wide(name, module.file_name, sizeof module.file_name);
+  module.file_name_length = windows::put_utf8_from_wide(name, module.file_name, sizeof module.file_name);
   return true;
 }
 

@@ -58,9 +58,8 @@ void platform_release_console_events() { ::ReleaseSRWLockExclusive(&event_gate);
 bool platform_console_hung_up() { return false; }  // closing is CTRL_CLOSE_EVENT
 
 void platform_raise_console_event_for_testing(int event) {
-  const HANDLE thread =
-      ::CreateThread(nullptr, 0, deliver_event,
-                     reinterpret_cast<void*>(static_cast<std::uintptr_t>(event)), 0, nullptr);
+  const HANDLE thread = ::CreateThread(
+      nullptr, 0, deliver_event, reinterpret_cast<void*>(static_cast<std::uintptr_t>(event)), 0, nullptr);
   if (thread != nullptr) ::CloseHandle(thread);
 }
 

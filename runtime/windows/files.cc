@@ -17,8 +17,7 @@ using windows::last_error;
 
 SystemHandle platform_open(const char* name, FileAccess access, FileSharing sharing, SystemError& error) {
   const std::wstring wide_name = windows::openable_name(windows::wide_from_utf8(name));
-  const DWORD wanted =
-      access == FileAccess::read_write ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+  const DWORD wanted = access == FileAccess::read_write ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
   // Others may read, rename and delete the file meanwhile, as on POSIX, and
   // write it unless the program is to be its sole writer; a program that
   // holds it without sharing makes the open fail (ERROR_SHARING_VIOLATION).

@@ -60,9 +60,7 @@ ReadResult platform_read(SystemHandle handle, char* buffer, std::size_t capacity
       result.status = ReadStatus::end_of_input;
       result.error = error;
       break;
-    case ERROR_HANDLE_EOF:
-      result.status = ReadStatus::end_of_input;
-      break;
+    case ERROR_HANDLE_EOF: result.status = ReadStatus::end_of_input; break;
     default:
       result.status = ReadStatus::failed;
       result.error = error;
@@ -79,8 +77,7 @@ SystemError platform_write_all(SystemHandle handle, const char* bytes, std::size
   written = 0;
   while (written < length) {
     DWORD count = 0;
-    if (!::WriteFile(as_handle(handle), bytes + written, call_size(length - written), &count,
-                     nullptr)) {
+    if (!::WriteFile(as_handle(handle), bytes + written, call_size(length - written), &count, nullptr)) {
       return last_error();
     }
     if (count == 0) return ERROR_DISK_FULL;

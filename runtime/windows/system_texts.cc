@@ -14,9 +14,9 @@ std::string_view platform_system_text(SystemError error, char* buffer, std::size
   wchar_t text[windows::kMaxBoundedWide];
   // The user's language, the system's own line end ("Access is denied.\r\n");
   // no inserts, since no arguments can be given for them.
-  const DWORD length = ::FormatMessageW(
-      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-      static_cast<DWORD>(error), 0, text, static_cast<DWORD>(sizeof text / sizeof text[0]), nullptr);
+  const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                        static_cast<DWORD>(error), 0, text,
+                                        static_cast<DWORD>(sizeof text / sizeof text[0]), nullptr);
   if (length > 0) {
     return {buffer, windows::put_utf8_from_wide(std::wstring_view(text, length), buffer, capacity)};
   }

@@ -29,12 +29,12 @@ std::wstring wide_from_utf8(std::string_view text) {
 
 std::string utf8_from_wide(std::wstring_view text) {
   if (text.empty()) return {};
-  const int length = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), as_int(text.size()), nullptr,
-                                           0, nullptr, nullptr);
+  const int length =
+      ::WideCharToMultiByte(CP_UTF8, 0, text.data(), as_int(text.size()), nullptr, 0, nullptr, nullptr);
   std::string utf8(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
   if (length > 0) {
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), as_int(text.size()), utf8.data(), length,
-                          nullptr, nullptr);
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), as_int(text.size()), utf8.data(), length, nullptr,
+                          nullptr);
   }
   return utf8;
 }
@@ -43,10 +43,9 @@ std::size_t put_utf8_from_wide(std::wstring_view text, char* out, std::size_t ca
   text = text.substr(0, kMaxBoundedWide);
   // A UTF-16 unit never takes more than three UTF-8 bytes (a pair takes four).
   char utf8[kMaxBoundedWide * 3 + 1];
-  const int converted =
-      text.empty() ? 0
-                   : ::WideCharToMultiByte(CP_UTF8, 0, text.data(), as_int(text.size()), utf8,
-                                           as_int(sizeof utf8 - 1), nullptr, nullptr);
+  const int converted = text.empty() ? 0
+                                     : ::WideCharToMultiByte(CP_UTF8, 0, text.data(), as_int(text.size()),
+                                                             utf8, as_int(sizeof utf8 - 1), nullptr, nullptr);
   std::size_t length = converted > 0 ? static_cast<std::size_t>(converted) : 0;
   if (length > capacity) length = whole_characters(utf8, capacity);
   std::memcpy(out, utf8, length);

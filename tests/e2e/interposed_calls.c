@@ -273,7 +273,8 @@ int sigaction(int signal_number, const struct sigaction *action, struct sigactio
 
 void _exit(int status) {
   if (log_path != NULL) {
-    const int fd = (int)syscall(SYS_openat, AT_FDCWD, log_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd =
+        (int)syscall(SYS_openat, AT_FDCWD, log_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd >= 0) {
       syscall(SYS_write, fd, log_text, log_length);
       syscall(SYS_close, fd);

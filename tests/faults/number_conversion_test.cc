@@ -76,8 +76,8 @@ TEST_F(NumberConversionTest, IntegerTargets) {
 }
 
 TEST_F(NumberConversionTest, IntegerTargetFailures) {
-  expect_conversion_failures('i', {"2147483648", "-2147483649", "99999999999999999999", "1-2",
-                                   "1+2", "1E400", "-1E400", "1E5.5", "1-2-3", ".-5"});
+  expect_conversion_failures('i', {"2147483648", "-2147483649", "99999999999999999999", "1-2", "1+2", "1E400",
+                                   "-1E400", "1E5.5", "1-2-3", ".-5"});
 }
 
 TEST_F(NumberConversionTest, RealTargets) {
@@ -104,10 +104,8 @@ TEST_F(NumberConversionTest, RealTargets) {
       {"1E-40", 0x1.16c2p-133},
       {"1E-45", 0x1p-149},
       // 2^-150 exactly ties to the even zero; a hair above it rounds up.
-      {"7.006492321624085354618647916449580656401309709382578858785341419448955413429303E-46",
-       0.0},
-      {"7.0064923216240853546186479164495806564013097093825788587853414194489554134293031E-46",
-       0x1p-149},
+      {"7.006492321624085354618647916449580656401309709382578858785341419448955413429303E-46", 0.0},
+      {"7.0064923216240853546186479164495806564013097093825788587853414194489554134293031E-46", 0x1p-149},
       {"1E-50", 0.0},
       {"-1E-50", -0.0},
       {"1E-99999999999999999999", 0.0},
@@ -123,9 +121,9 @@ TEST_F(NumberConversionTest, RealTargets) {
 }
 
 TEST_F(NumberConversionTest, RealTargetFailures) {
-  expect_conversion_failures('r', {"1E39", "-1E39", "3.40282356779733661637539395458142568448E38",
-                                   "1E99999999999999", "1" + std::string(400, '0'), "1E5.5",
-                                   "1-2-3", "1E5-3", "1E+.5", ".-5"});
+  expect_conversion_failures(
+      'r', {"1E39", "-1E39", "3.40282356779733661637539395458142568448E38", "1E99999999999999",
+            "1" + std::string(400, '0'), "1E5.5", "1-2-3", "1E5-3", "1E+.5", ".-5"});
 }
 
 TEST_F(NumberConversionTest, ShortTokensAgreeWithTheGeneralConversion) {
@@ -133,10 +131,10 @@ TEST_F(NumberConversionTest, ShortTokensAgreeWithTheGeneralConversion) {
   // eight and nine digits, ties) the stored float must be the one that a
   // correctly rounded conversion of the whole decimal gives.
   const std::vector<std::string> tokens = {
-      "16777215", "16777216", "16777217", "16777218", "16777219", "33554433",
-      "12345678", "99999999", "123456789", "0.1234567", "0.12345678", "1234.5678",
+      "16777215",   "16777216",  "16777217",  "16777218",  "16777219",   "33554433",
+      "12345678",   "99999999",  "123456789", "0.1234567", "0.12345678", "1234.5678",
       "0.00000001", "9.9999999", "99999.999", "-16777217", "-0.0000001", "7.",
-      ".12345678", "1.0000001", "8388608.5", "8388609.5", "0.30000001",
+      ".12345678",  "1.0000001", "8388608.5", "8388609.5", "0.30000001",
   };
   std::vector<ConversionCase> cases;
   for (const std::string& token : tokens) {

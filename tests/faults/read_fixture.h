@@ -96,8 +96,7 @@ class Targets {
       } else {
         EXPECT_EQ(std::bit_cast<std::uint32_t>(reals_[i]),
                   std::bit_cast<std::uint32_t>(static_cast<float>(expected[i])))
-            << "got " << std::hexfloat << reals_[i] << ", want "
-            << static_cast<float>(expected[i]);
+            << "got " << std::hexfloat << reals_[i] << ", want " << static_cast<float>(expected[i]);
       }
     }
   }

@@ -65,7 +65,8 @@ TEST_F(TruncationTest, EveryPrefixReadsOrReportsAFailure) {
     FaultRows rows;
     const ObservedFailure failure = failure_of([&] { read_fault_rows(rows); });
     if (failure.code != 0) {
-      EXPECT_TRUE(failure.code == severe(Message::end_of_file) || failure.code == severe(Message::syntax_error) ||
+      EXPECT_TRUE(failure.code == severe(Message::end_of_file) ||
+                  failure.code == severe(Message::syntax_error) ||
                   failure.code == severe(Message::conversion_error))
           << "message " << message_number_of(failure.code);
       EXPECT_EQ(failure.channel, kFaultFileChannel);

@@ -12,7 +12,9 @@ namespace {
 // Expected values computed independently in double precision from the
 // float constants, then rounded once to float.
 TEST(BoorePga, WorkedCasesGiveTheseExactFloats) {
-  struct Case { float magnitude, distance, expected; };
+  struct Case {
+    float magnitude, distance, expected;
+  };
   const Case cases[] = {
       {7.0f, 10.0f, 0x1.d19c7ep-3f},  // about 0.227349
       {6.0f, 0.0f, 0x1.f4608cp-3f},   // about 0.244325
@@ -35,9 +37,7 @@ TEST(BoorePga, OverflowAndUnderflowNeverFail) {
   EXPECT_EQ(boore_pga(-400.0f, 0.0f), 0.0f);
 }
 
-TEST(BoorePga, DistanceSignDoesNotMatter) {
-  EXPECT_EQ(boore_pga(6.5f, -30.0f), boore_pga(6.5f, 30.0f));
-}
+TEST(BoorePga, DistanceSignDoesNotMatter) { EXPECT_EQ(boore_pga(6.5f, -30.0f), boore_pga(6.5f, 30.0f)); }
 
 }  // namespace
 }  // namespace velk

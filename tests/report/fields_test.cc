@@ -28,9 +28,16 @@ std::string fixed_field(int width, int decimals, float value) {
 }
 
 TEST(TextField, RightJustifiesAndCuts) {
-  struct Case { int width; const char* text; const char* expected; };
+  struct Case {
+    int width;
+    const char* text;
+    const char* expected;
+  };
   const Case cases[] = {
-      {6, "Fault", " Fault"}, {3, "g", "  g"}, {6, "BOORE:", "BOORE:"}, {4, "Fault", "Faul"},
+      {6, "Fault", " Fault"},
+      {3, "g", "  g"},
+      {6, "BOORE:", "BOORE:"},
+      {4, "Fault", "Faul"},
       {40, "VELK PROGRAM", "                            VELK PROGRAM"},
   };
   for (const Case& c : cases) {
@@ -40,10 +47,22 @@ TEST(TextField, RightJustifiesAndCuts) {
 }
 
 TEST(IntField, DigitsSignAndAsterisks) {
-  struct Case { int width; std::int32_t value; const char* expected; };
+  struct Case {
+    int width;
+    std::int32_t value;
+    const char* expected;
+  };
   const Case cases[] = {
-      {3, 7, "  7"},    {3, 0, "  0"},   {3, -12, "-12"}, {3, 999, "999"}, {3, 1000, "***"},
-      {3, -100, "***"}, {2, 99, "99"},   {2, 100, "**"},  {2, -9, "-9"},   {2, -10, "**"},
+      {3, 7, "  7"},
+      {3, 0, "  0"},
+      {3, -12, "-12"},
+      {3, 999, "999"},
+      {3, 1000, "***"},
+      {3, -100, "***"},
+      {2, 99, "99"},
+      {2, 100, "**"},
+      {2, -9, "-9"},
+      {2, -10, "**"},
       {11, std::numeric_limits<std::int32_t>::min(), "-2147483648"},
       {10, std::numeric_limits<std::int32_t>::min(), "**********"},
   };
@@ -54,16 +73,33 @@ TEST(IntField, DigitsSignAndAsterisks) {
 }
 
 TEST(FixedField, RoundsTheExactValueTiesToEven) {
-  struct Case { int width; float value; const char* expected; };
+  struct Case {
+    int width;
+    float value;
+    const char* expected;
+  };
   const Case cases[] = {
-      {5, 0.227349f, "0.227"},  {5, 0.660644f, "0.661"},  {5, 0x1p-4f, "0.062"} /* 0.0625 */,
-      {5, 0x3p-4f, "0.188"} /* 0.1875 */,                 {5, 0x11p-4f, "1.062"} /* 1.0625 */,
-      {5, 0.0005f, "0.001"} /* stored just above */,     {5, 0.0025f, "0.002"} /* stored just below */,
-      {5, 0.0004f, "0.000"},    {5, 0.0f, "0.000"},       {5, -0.0f, "0.000"},
-      {5, -0.0004f, "0.000"},   {5, -0.0006f, "-.001"},   {5, -0.123f, "-.123"},
-      {5, 0.9996f, "1.000"},    {5, 9.9994f, "9.999"},    {5, 9.9996f, "*****"},
-      {5, 21.48f, "*****"},     {5, -0.9996f, "*****"},   {4, 0.227f, ".227"},
-      {6, -0.123f, "-0.123"},   {8, 123.4567f, " 123.457"},
+      {5, 0.227349f, "0.227"},
+      {5, 0.660644f, "0.661"},
+      {5, 0x1p-4f, "0.062"} /* 0.0625 */,
+      {5, 0x3p-4f, "0.188"} /* 0.1875 */,
+      {5, 0x11p-4f, "1.062"} /* 1.0625 */,
+      {5, 0.0005f, "0.001"} /* stored just above */,
+      {5, 0.0025f, "0.002"} /* stored just below */,
+      {5, 0.0004f, "0.000"},
+      {5, 0.0f, "0.000"},
+      {5, -0.0f, "0.000"},
+      {5, -0.0004f, "0.000"},
+      {5, -0.0006f, "-.001"},
+      {5, -0.123f, "-.123"},
+      {5, 0.9996f, "1.000"},
+      {5, 9.9994f, "9.999"},
+      {5, 9.9996f, "*****"},
+      {5, 21.48f, "*****"},
+      {5, -0.9996f, "*****"},
+      {4, 0.227f, ".227"},
+      {6, -0.123f, "-0.123"},
+      {8, 123.4567f, " 123.457"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.value << " in FIXED(" << c.width << ",3)");
@@ -74,10 +110,19 @@ TEST(FixedField, RoundsTheExactValueTiesToEven) {
 TEST(FixedField, NoDecimalsAndWideFields) {
   // The point is written even with no decimals; a field wider than any
   // float's digits still takes the number, padded with zeros.
-  struct Case { int width; int decimals; float value; std::string expected; };
+  struct Case {
+    int width;
+    int decimals;
+    float value;
+    std::string expected;
+  };
   const Case cases[] = {
-      {5, 0, 12.0f, "  12."},   {1, 0, 0.4f, "."},        {2, 0, 0.4f, "0."},
-      {4, 0, -2.5f, " -2."},    {2, 0, -0.4f, "0."},      {2, 0, 10.0f, "**"},
+      {5, 0, 12.0f, "  12."},
+      {1, 0, 0.4f, "."},
+      {2, 0, 0.4f, "0."},
+      {4, 0, -2.5f, " -2."},
+      {2, 0, -0.4f, "0."},
+      {2, 0, 10.0f, "**"},
       {72, 30, 0x1.fffffep127f, "  340282346638528859811704183484516925440." + std::string(30, '0')},
       {158, 155, 1.0f, " 1." + std::string(155, '0')},
   };

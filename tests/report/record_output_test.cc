@@ -64,7 +64,8 @@ TEST_F(RecordOutput, LongRecordsAreWrittenWhole) {
     LAID_OUT_WRITE(kResultFileChannel, {TEXT(2), BLANKS(blanks), INT(3)}, {"x", 7});
     const std::string text(static_cast<std::size_t>(blanks), 'y');
     FREE_WRITE(kResultFileChannel, text);
-    EXPECT_EQ(written(), " x" + std::string(static_cast<std::size_t>(blanks), ' ') + "  7\r\n " + text + "\r\n");
+    EXPECT_EQ(written(),
+              " x" + std::string(static_cast<std::size_t>(blanks), ' ') + "  7\r\n " + text + "\r\n");
   }
 }
 

@@ -41,11 +41,7 @@ TEST_F(Channels, EndOfRunClosingVisitsInAscendingNumberLowRangeFirst) {
     int first;
   };
   const Case cases[] = {
-      {{99, -4, 1, -1}, -4},
-      {{99, 150}, 99},
-      {{150, -10}, -10},
-      {{-10, -5}, -5},
-      {{100, -6, 200}, -6},
+      {{99, -4, 1, -1}, -4}, {{99, 150}, 99}, {{150, -10}, -10}, {{-10, -5}, -5}, {{100, -6, 200}, -6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.numbers));

@@ -15,7 +15,7 @@
 namespace velk::testing_support {
 
 struct ChildRun {
-  int status = 0;      // as waitpid reports it
+  int status = 0;            // as waitpid reports it
   std::string error_output;  // everything the child wrote to standard error
 };
 

@@ -47,28 +47,31 @@ constexpr const char* kWriteFailureLines =
 // the console input channel, writes records to the result channel, opens
 // and closes a file channel, and at last fails a write, which races the
 // event's report.  `registered` runs once the handler is registered.
-[[noreturn]] void work_channels(int rounds_before_failure, int ready, const std::function<void()>& registered) {
+[[noreturn]] void work_channels(int rounds_before_failure, int ready,
+                                const std::function<void()>& registered) {
   register_console_event_handler();
   registered();
   if (::write(ready, "r", 1) != 1) ::_exit(91);  // events are taken from here on
   Channel& input = connect_channel(kConsoleInputChannel, "CONIN$", ::open("/dev/zero", O_RDONLY));
-  Channel& result = connect_channel(kResultFileChannel, "/run/w/VELK_RESULT.txt",
-                                    ::open("/dev/null", O_WRONLY));
+  Channel& result =
+      connect_channel(kResultFileChannel, "/run/w/VELK_RESULT.txt", ::open("/dev/null", O_WRONLY));
   for (int round = 0;; ++round) {
     {
       ChannelStatement statement(input);
       if (!input.input.resize(64)) ::_exit(92);
-      if (::read(static_cast<int>(input.handle), input.input.data(), input.input.size()) < 0) input.saved_error = errno;
+      if (::read(static_cast<int>(input.handle), input.input.data(), input.input.size()) < 0)
+        input.saved_error = errno;
     }
     {
       ChannelStatement statement(result);
       if (!result.record.resize(40)) ::_exit(92);
       std::memset(result.record.data(), ' ', result.record.size());
-      if (::write(static_cast<int>(result.handle), result.record.data(), result.record.size()) < 0) result.saved_error = errno;
+      if (::write(static_cast<int>(result.handle), result.record.data(), result.record.size()) < 0)
+        result.saved_error = errno;
     }
     {
-      Channel& faults = connect_channel(kFaultFileChannel, "/run/w/1Fault_Source_Data.txt",
-                                        ::open("/dev/null", O_RDONLY));
+      Channel& faults =
+          connect_channel(kFaultFileChannel, "/run/w/1Fault_Source_Data.txt", ::open("/dev/null", O_RDONLY));
       ChannelStatement statement(faults);
       close_channel(statement);
     }
@@ -108,45 +111,46 @@ TEST(ConsoleEventRace, EventsWhileTheMainThreadWorksItsChannels) {
       {window_close, SIGHUP, "window-CLOSE", 2},
   };
   for (const Delivery delivery : {Delivery::signal, Delivery::own_thread})
-  for (const Case& c : cases) {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-      SCOPED_TRACE(std::string(c.word) + ", attempt " + std::to_string(attempt) +
-                   (delivery == Delivery::signal ? ", by signal" : ", on a thread of its own"));
-      const auto delay = std::chrono::microseconds(300 * attempt);
-      int ready[2];
-      ASSERT_EQ(::pipe(ready), 0);
-      const auto run = run_in_child(
-          [&] {
-            work_channels(20 + 10 * attempt, ready[1], [&] {
-              if (delivery == Delivery::own_thread) raise_on_own_thread(c.event, delay);
+    for (const Case& c : cases) {
+      for (int attempt = 0; attempt < 20; ++attempt) {
+        SCOPED_TRACE(std::string(c.word) + ", attempt " + std::to_string(attempt) +
+                     (delivery == Delivery::signal ? ", by signal" : ", on a thread of its own"));
+        const auto delay = std::chrono::microseconds(300 * attempt);
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const auto run = run_in_child(
+            [&] {
+              work_channels(20 + 10 * attempt, ready[1], [&] {
+                if (delivery == Delivery::own_thread) raise_on_own_thread(c.event, delay);
+              });
+            },
+            [&](pid_t child) {
+              ::close(ready[1]);
+              char byte;
+              if (::read(ready[0], &byte, 1) == 1 && delivery == Delivery::signal) {
+                std::this_thread::sleep_for(delay);
+                ::kill(child, c.signal_number);
+              }
+              ::close(ready[0]);
             });
-          },
-          [&](pid_t child) {
-            ::close(ready[1]);
-            char byte;
-            if (::read(ready[0], &byte, 1) == 1 && delivery == Delivery::signal) {
-              std::this_thread::sleep_for(delay);
-              ::kill(child, c.signal_number);
-            }
-            ::close(ready[0]);
-          });
-      ASSERT_EQ(run.error_output.find("ThreadSanitizer"), std::string::npos) << run.error_output;
-      const bool event_ended = c.status < 0 ? killed_by(run, SIGINT) : exited_with(run, c.status);
-      const std::string abort_line = std::string("velk: error (200): program aborting due to ") + c.word + " event\r\n";
-      if (event_ended) {
-        // The event's report; or, when the event cut the program's own end
-        // short, the write failure's lines, with as much of the traceback as
-        // was out.
-        const bool cut_short = run.error_output.rfind(kWriteFailureLines, 0) == 0;
-        EXPECT_TRUE(run.error_output == abort_line || cut_short) << run.error_output;
-      } else {
-        // The write failure was first; the event then came too late.
-        EXPECT_TRUE(exited_with(run, kWriteFailureStatus)) << "status " << run.status << "\n"
-                                                           << run.error_output;
-        EXPECT_EQ(run.error_output.find("velk: error (200)"), std::string::npos) << run.error_output;
+        ASSERT_EQ(run.error_output.find("ThreadSanitizer"), std::string::npos) << run.error_output;
+        const bool event_ended = c.status < 0 ? killed_by(run, SIGINT) : exited_with(run, c.status);
+        const std::string abort_line =
+            std::string("velk: error (200): program aborting due to ") + c.word + " event\r\n";
+        if (event_ended) {
+          // The event's report; or, when the event cut the program's own end
+          // short, the write failure's lines, with as much of the traceback as
+          // was out.
+          const bool cut_short = run.error_output.rfind(kWriteFailureLines, 0) == 0;
+          EXPECT_TRUE(run.error_output == abort_line || cut_short) << run.error_output;
+        } else {
+          // The write failure was first; the event then came too late.
+          EXPECT_TRUE(exited_with(run, kWriteFailureStatus)) << "status " << run.status << "\n"
+                                                             << run.error_output;
+          EXPECT_EQ(run.error_output.find("velk: error (200)"), std::string::npos) << run.error_output;
+        }
       }
     }
-  }
 }
 
 }  // namespace

@@ -140,8 +140,8 @@ TEST(ConsoleEvents, EachEventReportsItsWordClosesAndEnds) {
     } else {
       EXPECT_TRUE(exited_with(run, c.status)) << run.status;
     }
-    EXPECT_EQ(run.error_output, std::string("velk: error (200): program aborting due to ") + c.word +
-                                    " event\r\n");
+    EXPECT_EQ(run.error_output,
+              std::string("velk: error (200): program aborting due to ") + c.word + " event\r\n");
     EXPECT_TRUE(result_closed) << "the event's end left the result channel open";
   }
 }

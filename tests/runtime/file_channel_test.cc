@@ -59,7 +59,8 @@ class FileChannel : public testing::Test {
 };
 
 TEST_F(FileChannel, MissingFileIsCreatedEmptyAndNamedByItsFullPath) {
-  Channel& channel = open_file_channel(kFaultFileChannel, "  1Fault_Source_Data.txt  ", OpenStatus::open_or_create);
+  Channel& channel =
+      open_file_channel(kFaultFileChannel, "  1Fault_Source_Data.txt  ", OpenStatus::open_or_create);
   EXPECT_EQ(channel.name, directory_ + "/1Fault_Source_Data.txt");
   struct stat status {};
   ASSERT_EQ(::stat("1Fault_Source_Data.txt", &status), 0);
@@ -88,14 +89,18 @@ TEST_F(FileChannel, OpenFailuresAreClassifiedBySystemError) {
   std::snprintf(address.sun_path, sizeof address.sun_path, "socket");
   ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 
-  struct Case { std::string name; Message number; int saved_error; };
+  struct Case {
+    std::string name;
+    Message number;
+    int saved_error;
+  };
   const Case cases[] = {
-      {"plain/below", Message::file_not_found, 0},        // ENOTDIR
-      {"missing/below", Message::file_not_found, 0},      // ENOENT
+      {"plain/below", Message::file_not_found, 0},           // ENOTDIR
+      {"missing/below", Message::file_not_found, 0},         // ENOENT
       {std::string(300, 'n'), Message::file_name_error, 0},  // ENAMETOOLONG
       {"", Message::file_name_error, 0},
-      {"socket", Message::no_such_device, 0},             // ENXIO
-      {"folder", Message::open_failure, EISDIR},          // any other: with the system text
+      {"socket", Message::no_such_device, 0},     // ENXIO
+      {"folder", Message::open_failure, EISDIR},  // any other: with the system text
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name.substr(0, 20));
@@ -130,7 +135,8 @@ TEST_F(FileChannel, APathOf257CharactersOrMoreKeepsTheName) {
   EXPECT_EQ(open_file_channel(kResultFileChannel, name, OpenStatus::replace).name, name);
   // One character less and the full path is kept.
   const std::string shorter = name.substr(1);
-  EXPECT_EQ(open_file_channel(kFaultFileChannel, shorter, OpenStatus::open_or_create).name, deep + "/" + shorter);
+  EXPECT_EQ(open_file_channel(kFaultFileChannel, shorter, OpenStatus::open_or_create).name,
+            deep + "/" + shorter);
 }
 
 // A channel is in the table only once its file is open: an event that comes

@@ -31,8 +31,7 @@ TEST(MessageLine, EveryReachableEntryWithItsChannel) {
        "velk: severe (59): list-directed I/O syntax error, unit -4, file CONIN$\r\n"},
       {Message::conversion_error, 1, kFaultFile,
        "velk: severe (64): input conversion error, unit 1, file /run/w/1Fault_Source_Data.txt\r\n"},
-      {Message::read_error, -4, "CONIN$",
-       "velk: severe (39): error during read, unit -4, file CONIN$\r\n"},
+      {Message::read_error, -4, "CONIN$", "velk: severe (39): error during read, unit -4, file CONIN$\r\n"},
       {Message::record_too_long, -4, "CONIN$",
        "velk: severe (22): input record too long, unit -4, file CONIN$\r\n"},
       {Message::write_error, -1, "CONOUT$",
@@ -105,10 +104,8 @@ TEST(SystemTextLine, SystemsOwnTextWithLineEnd) {
     const char* line;
   };
   const Case cases[] = {
-      {EACCES, "velk: Permission denied\r\n"},
-      {ENOSPC, "velk: No space left on device\r\n"},
-      {EPIPE, "velk: Broken pipe\r\n"},
-      {EBADF, "velk: Bad file descriptor\r\n"},
+      {EACCES, "velk: Permission denied\r\n"}, {ENOSPC, "velk: No space left on device\r\n"},
+      {EPIPE, "velk: Broken pipe\r\n"},        {EBADF, "velk: Bad file descriptor\r\n"},
       {4242, "velk: Unknown error 4242\r\n"},
   };
   for (const Case& c : cases) {

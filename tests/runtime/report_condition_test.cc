@@ -38,7 +38,8 @@ TEST(SevereEnd, MessageLineThenTracebackAndTheCodesLow8BitsAsStatus) {
     report_severe(Message::no_virtual_memory);
   });
   EXPECT_TRUE(exited_with(run, 41)) << run.status;
-  const std::string head = std::string("velk: severe (41): insufficient virtual memory\r\n") + kTracebackHeader;
+  const std::string head =
+      std::string("velk: severe (41): insufficient virtual memory\r\n") + kTracebackHeader;
   EXPECT_EQ(run.error_output.substr(0, head.size()), head);
   EXPECT_GT(run.error_output.size(), head.size()) << "no frame rows";
 }

@@ -121,8 +121,7 @@ TEST(TracebackLayout, Rows) {
       {{"libvery_long_name.so.1", 0xDEADBEEF, "ALLOCATED_AARRAY", 1234567890, "a/b.cc"},
        "libvery_long_name  DEADBEEF  ALLOCATED_AARRAY   1234567890  a/b.cc\n"},
       // Outside the program's routines nothing of the debug information shows.
-      {{"", 0, "", 17, "velk.cc"},
-       "Unknown            00000000  Unknown               Unknown  Unknown\n"},
+      {{"", 0, "", 17, "velk.cc"}, "Unknown            00000000  Unknown               Unknown  Unknown\n"},
       {{"velk", 0x10, "VELK", 0, ""},
        "velk               00000010  VELK                  Unknown  Unknown\n"},
   };

@@ -53,7 +53,8 @@ TEST(LongNames, FilesOfTheLongestWorkingFolderOpen) {
   std::filesystem::current_path(folder);
 
   SystemError error = -1;
-  const SystemHandle file = platform_open("1Fault_Source_Data.txt", FileAccess::read_write, FileSharing::shared, error);
+  const SystemHandle file =
+      platform_open("1Fault_Source_Data.txt", FileAccess::read_write, FileSharing::shared, error);
   EXPECT_NE(file, kNoSystemHandle) << error;
   if (file != kNoSystemHandle) platform_close(file);
   EXPECT_TRUE(std::filesystem::is_regular_file(folder / "1Fault_Source_Data.txt"));

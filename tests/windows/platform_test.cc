@@ -27,8 +27,7 @@ class PlatformTest : public ::testing::Test {
   void SetUp() override {
     wchar_t temp[MAX_PATH];
     ASSERT_GT(::GetTempPathW(MAX_PATH, temp), 0u);
-    directory_ = std::filesystem::path(temp) /
-                 ("velk-platform-" + std::to_string(::GetCurrentProcessId()));
+    directory_ = std::filesystem::path(temp) / ("velk-platform-" + std::to_string(::GetCurrentProcessId()));
     std::filesystem::remove_all(directory_);
     std::filesystem::create_directories(directory_);
     std::filesystem::current_path(directory_);
@@ -121,8 +120,8 @@ TEST_F(PlatformTest, ASoleWriterLetsReadersInAndKeepsWritersOut) {
 }
 
 TEST_F(PlatformTest, AFileHeldWithoutSharingIsAnOtherOpenFailure) {
-  const HANDLE holder = ::CreateFileW(L"held.txt", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE holder = ::CreateFileW(L"held.txt", GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
   SystemError error = 0;
   EXPECT_EQ(platform_open("held.txt", FileAccess::read_write, FileSharing::shared, error), kNoSystemHandle);
@@ -137,13 +136,13 @@ TEST(PlatformOpenErrors, EachWindowsErrorNumberHasItsKind) {
     DWORD error;
     OpenFailureKind kind;
   } cases[] = {
-      {2, OpenFailureKind::not_found},       {3, OpenFailureKind::not_found},
-      {4, OpenFailureKind::too_many_open},   {5, OpenFailureKind::access_denied},
-      {19, OpenFailureKind::access_denied},  {15, OpenFailureKind::no_device},
-      {20, OpenFailureKind::no_device},      {80, OpenFailureKind::exists},
-      {183, OpenFailureKind::exists},        {123, OpenFailureKind::bad_name},
-      {161, OpenFailureKind::bad_name},      {206, OpenFailureKind::bad_name},
-      {32, OpenFailureKind::other},          {112, OpenFailureKind::other},
+      {2, OpenFailureKind::not_found},      {3, OpenFailureKind::not_found},
+      {4, OpenFailureKind::too_many_open},  {5, OpenFailureKind::access_denied},
+      {19, OpenFailureKind::access_denied}, {15, OpenFailureKind::no_device},
+      {20, OpenFailureKind::no_device},     {80, OpenFailureKind::exists},
+      {183, OpenFailureKind::exists},       {123, OpenFailureKind::bad_name},
+      {161, OpenFailureKind::bad_name},     {206, OpenFailureKind::bad_name},
+      {32, OpenFailureKind::other},         {112, OpenFailureKind::other},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
@@ -204,8 +203,7 @@ TEST(PlatformStreams, APipeEndsWithTheBrokenPipeErrorOnceItsWriterCloses) {
 TEST(PlatformStreams, WritingToAPipeWithoutReaderFailsWithTheSystemsError) {
   Pipe pipe;
   ::CloseHandle(pipe.read_end);
-  const SystemError error =
-      write_whole(reinterpret_cast<SystemHandle>(pipe.write_end), "x\r\n", 3);
+  const SystemError error = write_whole(reinterpret_cast<SystemHandle>(pipe.write_end), "x\r\n", 3);
   EXPECT_NE(error, 0);
   char buffer[256];
   EXPECT_FALSE(platform_system_text(error, buffer, sizeof buffer).empty());
