@@ -22,7 +22,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
   set(notices ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt)
   file(READ ${VELK_PACKAGING_DIR}/windows-notices-head.txt text)
   # Each part under a heading that names it without the build's folder.
-  set(parts "libbacktrace (GCC 12)=${CMAKE_BINARY_DIR}/libbacktrace/LICENSE"
+  set(parts "libbacktrace (GCC)=${CMAKE_BINARY_DIR}/libbacktrace/LICENSE"
             "GCC for mingw-w64=/usr/share/doc/gcc-mingw-w64-base/copyright"
             "mingw-w64=/usr/share/doc/mingw-w64-x86-64-dev/copyright")
   foreach(part IN LISTS parts)
