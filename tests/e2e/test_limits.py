@@ -44,6 +44,13 @@ class SmallDataSegment(VelkTestCase):
 
 
 class MemoryShortFromTheStart(VelkTestCase):
+    def loader_dies_under(self, which, kib):
+        """Whether `velk --version`, which needs next to nothing beyond what
+        the loader maps, dies by a signal under the limit too: then the
+        loader itself cannot start a program there."""
+        probe = self.run_velk(arguments=["--version"], limits=[(which, kib * 1024)])
+        return probe.status < 0 and not probe.stdout and not probe.stderr
+
     def test_no_limit_that_lets_the_program_start_ends_it_by_a_signal(self):
         # As `prlimit --data` and `--as` in steps from just below the
         # loader's own floor: with so little memory that the C++ run-time
@@ -60,6 +67,8 @@ class MemoryShortFromTheStart(VelkTestCase):
                                         limits=[(which, kib * 1024)])
                     if run.status == 127 and not run.stderr.startswith(b"velk: "):
                         continue  # the loader could not start it
+                    if run.status < 0 and not run.stderr and self.loader_dies_under(which, kib):
+                        continue  # the loader died mapping the libraries (Debian 13's does)
                     self.assertIn(run.status, (0, 41), run.stderr[:300])
                     if run.status == 41:
                         self.assertEqual(run.stderr[:len(line)], line)
