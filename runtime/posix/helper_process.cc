@@ -3,6 +3,7 @@
 // befalls it there cannot take the parent down.
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -60,8 +61,14 @@ std::size_t platform_write_apart(ApartWriter writer, char* out, std::size_t capa
   char* text = static_cast<char*>(memory) + sizeof(std::size_t);
   *length = 0;
 
+  const pid_t parent = ::getpid();
   const pid_t helper = ::fork();
   if (helper == 0) {
+    // The helper serves this process alone: it is killed when the process
+    // ends (a console event may end it meanwhile), so a helper that hangs
+    // never outlives it, nor keeps its standard error open for a reader
+    // waiting for the end.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(1);
     // The child closes its own copies of the descriptors (the parent's
     // files stay open), so it has descriptors even when the process has no
     // more left.

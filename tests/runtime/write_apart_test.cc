@@ -17,6 +17,7 @@ namespace velk {
 namespace {
 
 using testing_support::exited_with;
+using testing_support::killed_by;
 using testing_support::run_in_child;
 
 constexpr std::string_view kRows = "rows of the traceback\n";
@@ -58,6 +59,27 @@ TEST(WriteApart, GivesWhatTheHelperWroteOrNothingWhenItFailsOrHangs) {
       });
       EXPECT_TRUE(exited_with(run, 0)) << "status " << run.status << " (90: wrong text, 91: helper left)";
     }
+}
+
+// A helper that outlives the process would keep its standard error open:
+// a reader waiting for the end would wait with it.  The process here ends
+// by its alarm while the helper makes its rows.
+std::size_t outlive(char*, std::size_t) {
+  ::sleep(3);
+  constexpr std::string_view kLeft = "the helper outlived the process\n";
+  if (::write(STDERR_FILENO, kLeft.data(), kLeft.size()) < 0) ::_exit(4);
+  ::_exit(0);
+}
+
+TEST(WriteApart, TheHelperEndsWithTheProcess) {
+  const auto run = run_in_child([] {
+    ::alarm(1);
+    char out[64];
+    platform_write_apart(outlive, out, sizeof out, 60000);
+    ::_exit(90);
+  });
+  EXPECT_TRUE(killed_by(run, SIGALRM)) << "status " << run.status;
+  EXPECT_EQ(run.error_output, "");
 }
 
 }  // namespace
