@@ -62,13 +62,16 @@ class TerminalSession:
                 return text in self.screen
         return True
 
-    def wait_until_read_raw(self, timeout=20):
+    def wait_until_read_raw(self, timeout=20, modes=termios.ICANON):
         """Waits until the program has taken the terminal's keys as they
         come (no line editing), as a Windows console does once it reads
         them; typed earlier, a carriage return would reach it as a line
-        feed.  False on timeout."""
+        feed.  With modes=termios.ISIG, until the terminal no longer turns
+        control-C into a signal of its own: typed earlier, it would kill
+        every process on the terminal instead of reaching the console as
+        its event.  False on timeout."""
         deadline = time.monotonic() + timeout
-        while termios.tcgetattr(self.master)[3] & termios.ICANON:
+        while termios.tcgetattr(self.master)[3] & modes:
             if time.monotonic() > deadline:
                 return False
             self._read_screen(0.02)

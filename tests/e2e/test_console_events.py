@@ -6,6 +6,7 @@ closing the terminal, while velk waits for input.
 
 import os
 import tempfile
+import termios
 import time
 
 import velk_expected as ex
@@ -42,6 +43,11 @@ class ConsoleEvents(VelkTestCase):
                     self.assertTrue(session.wait_until_read_raw(), "the console never read its keys")
                 session.type(keys)
             self.assertTrue(session.wait_for(seen), "never showed %r; screen: %r" % (seen, session.screen))
+            if platform.windows and event is not None:
+                # A key is the console's event only once the console reads
+                # the terminal's keys itself.
+                self.assertTrue(session.wait_until_read_raw(modes=termios.ISIG),
+                                "the console never took the terminal's keys")
             time.sleep(event_delay)
             if event is None:
                 session.hang_up()
