@@ -62,16 +62,15 @@ class TerminalSession:
                 return text in self.screen
         return True
 
-    def wait_until_read_raw(self, timeout=20, modes=termios.ICANON):
+    def wait_until_read_raw(self, timeout=20):
         """Waits until the program has taken the terminal's keys as they
         come (no line editing), as a Windows console does once it reads
         them; typed earlier, a carriage return would reach it as a line
-        feed.  With modes=termios.ISIG, until the terminal no longer turns
-        control-C into a signal of its own: typed earlier, it would kill
-        every process on the terminal instead of reaching the console as
-        its event.  False on timeout."""
+        feed, and a control-C (for Wine 10, which then also takes the
+        terminal's signals from it) would be the terminal's signal to every
+        process on it rather than the console's event.  False on timeout."""
         deadline = time.monotonic() + timeout
-        while termios.tcgetattr(self.master)[3] & modes:
+        while termios.tcgetattr(self.master)[3] & termios.ICANON:
             if time.monotonic() > deadline:
                 return False
             self._read_screen(0.02)

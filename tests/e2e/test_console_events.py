@@ -6,7 +6,6 @@ closing the terminal, while velk waits for input.
 
 import os
 import tempfile
-import termios
 import time
 
 import velk_expected as ex
@@ -46,8 +45,7 @@ class ConsoleEvents(VelkTestCase):
             if platform.windows and event is not None:
                 # A key is the console's event only once the console reads
                 # the terminal's keys itself.
-                self.assertTrue(session.wait_until_read_raw(modes=termios.ISIG),
-                                "the console never took the terminal's keys")
+                self.assertTrue(session.wait_until_read_raw(), "the console never took the terminal's keys")
             time.sleep(event_delay)
             if event is None:
                 session.hang_up()
