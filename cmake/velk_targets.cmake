@@ -32,8 +32,8 @@ list(APPEND VELK_CODEGEN -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
 # the compiler can follow at run time.
 #
 # The control-flow marking that every object of the program and of the
-# static libraries carries does not reach the executable on Debian 12: its
-# C library's crti.o and crtn.o (the _init and _fini frames) lack it, and
+# static libraries carries does not reach the executable on Debian 12 and 13:
+# their C library's crti.o and crtn.o (the _init and _fini frames) lack it, and
 # the linker marks an output only when every input is marked.
 if(VELK_HARDENING AND NOT VELK_SANITIZE AND NOT VELK_BUILD_FUZZERS
    AND NOT CMAKE_SYSTEM_NAME STREQUAL "Windows")
