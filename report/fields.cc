@@ -161,7 +161,7 @@ void write_fixed_field(char* out, int width, int decimals, float value) {
       fill_asterisks(out, width);
       return;
     }
-    blank(out, out + width);
+    write_blank_field(out, width);
     std::memcpy(out + 1, "NaN", 3);
     return;
   }
@@ -171,7 +171,7 @@ void write_fixed_field(char* out, int width, int decimals, float value) {
       fill_asterisks(out, width);
       return;
     }
-    blank(out, out + width);
+    write_blank_field(out, width);
     std::memcpy(out, text.data(), text.size());
     return;
   }

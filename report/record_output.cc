@@ -29,9 +29,10 @@ char* start_long_record(ChannelStatement& statement, std::size_t length) {
 // the file holds whole records only, so the piece is cut off again (back to
 // the end of the last whole record).  Only a file channel: what reached the
 // console cannot be taken back.  Should the cut itself fail, the write's
-// own failure is still the one reported.  A console event would end the
-// process between the write and the cut, with the piece in the file: the
-// events are held off until the cut is made.
+// own failure is still the one reported.  A console event that came
+// during the cut would end the process with the piece in the file: the
+// events are held off until the cut is made.  (One that comes after the
+// failed write and before the hold still ends it with the piece left.)
 void cut_back_torn_record(const Channel& channel, std::size_t written_part) {
   if (written_part == 0 || channel.number == kConsoleOutputChannel) return;
   const HeldConsoleEvents held;

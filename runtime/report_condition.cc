@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "runtime/channel.h"
-#include "runtime/failure_observer.h"
 #include "runtime/run_end.h"
 
 namespace velk {
@@ -19,7 +18,6 @@ char failing_channel_name[4096];
 
 void REPORT_CONDITION(CONDITION_CODE code, std::initializer_list<MessageValue> values) {
   if (severity_of(code) == Severity::severe) {
-    observe_failure(code, values, 0);
     severe_end(code, values);
   }
   char line[kLineCapacity];
@@ -48,7 +46,6 @@ void REPORT_CHANNEL_FAILURE(CONDITION_CODE code, ChannelStatement& statement, Di
 
 void report_with_system_text(CONDITION_CODE code, int system_error,
                              std::initializer_list<MessageValue> values) {
-  observe_failure(code, values, system_error);
   severe_end(code, values, system_error);
 }
 

@@ -92,15 +92,14 @@ void CLOSE_ALL_CHANNELS() {
       failed_channel_name[length] = '\0';
       const int number = channel.number;
       for (std::size_t j = i; j < count; ++j) taken[j]->busy.unlock();
-      const CONDITION_CODE code = severe(Message::close_error);
-      observe_failure(code, {number, failed_channel_name}, 0);
-      severe_end(code, {number, failed_channel_name});
+      severe_end(severe(Message::close_error), {number, failed_channel_name});
     }
     channel.busy.unlock();
   }
 }
 
 void severe_end(CONDITION_CODE code, std::initializer_list<MessageValue> values, int system_error) {
+  observe_failure(code, values, system_error);
   std::size_t n = 0;
   if (system_error != 0) n = format_system_text_line(system_error, report_lines, kSystemTextLineCapacity);
   n += compose_line(code, values, report_lines + n, kLineCapacity);

@@ -52,7 +52,8 @@ void statement_found_channel_closed();
 // Allocates nothing, so it also serves a report made without memory.
 void CLOSE_ALL_CHANNELS();
 
-// The severe end: claims the end for the program, writes the system-text
+// The severe end: shows the failure to the failure observer (the tests'
+// seam), claims the end for the program, writes the system-text
 // line for `system_error` (none when it is 0) and the message line for
 // `code` to standard error in one piece, then makes the traceback and
 // writes it after them, then end_run with the whole code (of which the
