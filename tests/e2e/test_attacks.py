@@ -15,8 +15,8 @@ import unittest
 
 import velk_expected as ex
 from pty_session import TerminalSession
-from velk_run import (AS_ROOT, TRACEBACK_HEADER, UNPRIVILEGED, VelkTestCase, channel_message, main, path_in,
-                      system_text_line, traceback_rows)
+from velk_run import (AS_ROOT, EVENT_DELAYS_MS, TRACEBACK_HEADER, UNPRIVILEGED, VelkTestCase, channel_message,
+                      main, path_in, system_text_line, traceback_rows)
 
 THOUSAND = [ex.Fault(i, 5.0 + (i % 30) / 10, float(1 + i % 97)) for i in range(1, 1001)]
 THOUSAND_CONTENT = ex.fault_file(THOUSAND)
@@ -298,9 +298,6 @@ def wait_until_writing(test, pid, fd):
             return
         time.sleep(0.02)
     test.fail("the write to descriptor %d never blocked" % fd)
-
-
-EVENT_DELAYS_MS = (0, 2, 5, 10, 20, 35, 50, 70, 100)
 
 
 class EventDuringTheFailuresReport(VelkTestCase):

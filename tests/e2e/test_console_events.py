@@ -11,7 +11,7 @@ import time
 import velk_expected as ex
 import velk_run
 from pty_session import TerminalSession
-from velk_run import VelkTestCase, channel_message, main
+from velk_run import EVENT_DELAYS_MS, VelkTestCase, channel_message, main
 
 ONE_FAULT = ex.fault_file([ex.Fault(1, 7.0, 10.0)])
 MENU_END = b" **********************"
@@ -81,7 +81,7 @@ class ConsoleEvents(VelkTestCase):
         self.skip_on_windows("Wine's console takes no end-of-input key from a terminal")
         platform = velk_run.PLATFORM
         head = channel_message(24, "end-of-file during read", -4, "CONIN$")
-        for delay in (0, 2, 5, 10, 20, 35, 50, 70, 100):
+        for delay in EVENT_DELAYS_MS:
             with self.subTest(delay_ms=delay):
                 err, code, _ = self.run_until(MENU_END, keys=b"\x04", event=b"\x03",
                                               event_delay=delay / 1000)

@@ -61,6 +61,7 @@ class MemoryShortFromTheStart(VelkTestCase):
                   ("as", resource.RLIMIT_AS, range(3744, 3968, 8))]
         line = severe_line(41, "insufficient virtual memory")
         for label, which, kibs in sweeps:
+            short = 0  # runs the limit left short of memory, past the loader
             for kib in kibs:
                 with self.subTest(limit=label, kib=kib):
                     run = self.run_velk(files={ex.FAULT_FILE: ONE_FAULT}, stdin=b"1\n\n",
@@ -72,6 +73,10 @@ class MemoryShortFromTheStart(VelkTestCase):
                     self.assertIn(run.status, (0, 41), run.stderr[:300])
                     if run.status == 41:
                         self.assertEqual(run.stderr[:len(line)], line)
+                        short += 1
+            # A sweep whose every limit lay below the loader's floor (or
+            # above the program's need) would have tested nothing.
+            self.assertGreater(short, 0, "no %s limit of the sweep left the started program short" % label)
 
 
 if __name__ == "__main__":

@@ -226,6 +226,11 @@ def path_in(run, name):
     return PLATFORM.path(run.directory, name)
 
 
+# Delays (milliseconds) at which a console event is sent into a failure's
+# report, from at once to after the report is out.
+EVENT_DELAYS_MS = (0, 2, 5, 10, 20, 35, 50, 70, 100)
+
+
 class VelkTestCase(unittest.TestCase):
     """Base class: knows the binary and compares runs byte for byte."""
 

@@ -139,19 +139,23 @@ TEST_F(ConsoleInputTest, SyntaxErrorNamesTheConsole) {
 }
 
 TEST_F(ConsoleInputTest, AFileIsGivenBackJustAfterTheLastRecordConsumed) {
-  // Read ahead in one block; given back after each record, and again.
-  answer_from_file("1\r\n\n7\nrest\n");
+  // Read ahead in one block; given back after each record, and again.  The
+  // input starts at an offset of its own (a line an earlier reader took), so
+  // a give-back that moved it to the start, or to another run's offset,
+  // shows.
+  answer_from_file("xy\n1\r\n\n7\nrest\n");
+  ::lseek(STDIN_FILENO, 3, SEEK_SET);
   std::int32_t choice = 0;
   give_back_console_input();
-  EXPECT_EQ(::lseek(STDIN_FILENO, 0, SEEK_CUR), 0) << "nothing read, nothing moved";
+  EXPECT_EQ(::lseek(STDIN_FILENO, 0, SEEK_CUR), 3) << "nothing read, nothing moved";
   FREE_READ(kConsoleInputChannel, {choice});
   give_back_console_input();
-  EXPECT_EQ(::lseek(STDIN_FILENO, 0, SEEK_CUR), 3);
+  EXPECT_EQ(::lseek(STDIN_FILENO, 0, SEEK_CUR), 6);
   FREE_READ(kConsoleInputChannel, {});
   FREE_READ(kConsoleInputChannel, {choice});
   give_back_console_input();
   give_back_console_input();
-  EXPECT_EQ(::lseek(STDIN_FILENO, 0, SEEK_CUR), 6);
+  EXPECT_EQ(::lseek(STDIN_FILENO, 0, SEEK_CUR), 9);
   EXPECT_EQ(choice, 7);
 }
 

@@ -27,14 +27,18 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 SOURCE_DIR = None
 
 
+def platform_of(folder):
+    """The platform folder that `folder` lies in (or is), or None."""
+    return next((p for p in PLATFORM_FOLDERS if folder == p or folder.startswith(p + "/")), None)
+
+
 def crosses_the_platform_seam(folder, header):
-    """True when `header`, included by a file of `folder`, reaches across
-    the seam between the shared runtime and the platform folders."""
-    if folder not in ("runtime",) + PLATFORM_FOLDERS:
-        return False
+    """True when `header`, included by a file of `folder` (a folder of
+    runtime/), reaches across the seam between the shared runtime and the
+    platform folders."""
     header_folder = os.path.dirname(header)
-    if folder == "runtime":
-        return header_folder in PLATFORM_FOLDERS
+    if platform_of(folder) is None:
+        return platform_of(header_folder) is not None
     return header_folder not in ("runtime", folder)
 
 
@@ -85,6 +89,9 @@ class Layers(unittest.TestCase):
             ("runtime/windows", '#include "runtime/posix/descriptor_wait.h"\n',
              ["runtime/posix/descriptor_wait.h"]),
             ("runtime/posix", '#include "runtime/posix/deeper/x.h"\n', ["runtime/posix/deeper/x.h"]),
+            ("runtime", '#include "runtime/posix/deeper/x.h"\n', ["runtime/posix/deeper/x.h"]),
+            ("runtime/posix/deeper", '#include "runtime/windows/handles.h"\n', ["runtime/windows/handles.h"]),
+            ("runtime/posix/deeper", '#include "runtime/platform.h"\n', []),
         ]
         for folder, text, expected in cases:
             with self.subTest(folder=folder, text=text):

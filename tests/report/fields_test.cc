@@ -46,6 +46,20 @@ TEST(TextField, RightJustifiesAndCuts) {
   }
 }
 
+// The blanks before a text are laid out in moves of 1, 2, 4 and 8 bytes or
+// more, by the size of the gap: every width across those sizes gives exactly
+// its blanks, and writes no byte outside the field.
+TEST(TextField, EveryGapSizeIsBlanksOnly) {
+  for (int width = 0; width <= 40; ++width) {
+    SCOPED_TRACE(width);
+    std::string blank(static_cast<std::size_t>(width) + 2, '?');
+    write_blank_field(blank.data() + 1, width);
+    EXPECT_EQ(blank, "?" + std::string(static_cast<std::size_t>(width), ' ') + "?");
+    if (width == 0) continue;
+    EXPECT_EQ(text_field(width, "x"), std::string(static_cast<std::size_t>(width) - 1, ' ') + "x");
+  }
+}
+
 TEST(IntField, DigitsSignAndAsterisks) {
   struct Case {
     int width;

@@ -117,6 +117,7 @@ TEST(ConsoleEvents, EachEventReportsItsWordClosesAndEnds) {
           connect_channel(kResultFileChannel, "/run/w/VELK_RESULT.txt", result.write_end());
           Channel& input = connect_channel(kConsoleInputChannel, "CONIN$", console.read_end());
           const pid_t sharer = start_table_sharer();
+          if (sharer <= 0) ::_exit(93);  // without it the check below would be blind
           ChannelStatement statement(input);
           ::write(ready.write_end(), &sharer, sizeof sharer);
           char byte;
@@ -127,7 +128,11 @@ TEST(ConsoleEvents, EachEventReportsItsWordClosesAndEnds) {
           result.close_write_end();
           ready.close_write_end();
           pid_t sharer = -1;
-          ASSERT_EQ(::read(ready.read_end(), &sharer, sizeof sharer), static_cast<ssize_t>(sizeof sharer));
+          if (::read(ready.read_end(), &sharer, sizeof sharer) != static_cast<ssize_t>(sizeof sharer) ||
+              sharer <= 0) {
+            ::kill(child, SIGKILL);  // it would wait in its read for ever
+            FAIL() << "the child started no process sharing its descriptors";
+          }
           ::kill(child, c.signal_number);
           siginfo_t ended{};
           while (::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
@@ -190,7 +195,7 @@ bool writes_standard_error(pid_t pid) {
   std::ifstream source("/proc/" + std::to_string(pid) + "/syscall");
   std::string call, first_argument;
   source >> call >> first_argument;
-  return call == "1" && first_argument == "0x2";
+  return call == std::to_string(SYS_write) && first_argument == "0x2";
 }
 
 // A terminal that hung up is handed over to window-CLOSE with the other
