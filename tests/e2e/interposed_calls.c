@@ -13,6 +13,8 @@
  *                          the n-th counted call of `kind` first raises the
  *                          signal numbered `signal`, then goes ahead: a
  *                          console event delivered at that very call.
+ *                          lseek is counted for this alone: it is not
+ *                          logged and never made to fail.
  *   VELK_CALLS_GUARD=1     while a console-event signal's handler runs, a
  *                          call that is not safe in a signal handler (the
  *                          allocator, mmap, fork, dl_iterate_phdr, open,
@@ -44,9 +46,9 @@ extern void *__libc_calloc(size_t, size_t);
 extern void *__libc_realloc(void *, size_t);
 extern void __libc_free(void *);
 
-enum kind { k_read, k_write, k_open, k_close, k_ftruncate, k_flock, k_calloc, k_kinds };
-static const char *const kind_names[k_kinds] = {"read",      "write", "open",  "close",
-                                                "ftruncate", "flock", "calloc"};
+enum kind { k_read, k_write, k_open, k_close, k_ftruncate, k_flock, k_calloc, k_lseek, k_kinds };
+static const char *const kind_names[k_kinds] = {"read",      "write", "open",   "close",
+                                                "ftruncate", "flock", "calloc", "lseek"};
 
 static int configured;
 static int counts[k_kinds];
@@ -185,6 +187,14 @@ static int truncate_file(int fd, off_t length) {
 
 int ftruncate(int fd, off_t length) { return truncate_file(fd, length); }
 int ftruncate64(int fd, off_t length) { return truncate_file(fd, length); }
+
+static off_t seek_file(int fd, off_t offset, int whence) {
+  (void)outcome_of(k_lseek);
+  return (off_t)syscall(SYS_lseek, fd, offset, whence);
+}
+
+off_t lseek(int fd, off_t offset, int whence) { return seek_file(fd, offset, whence); }
+off_t lseek64(int fd, off_t offset, int whence) { return seek_file(fd, offset, whence); }
 
 int flock(int fd, int operation) {
   const int outcome = outcome_of(k_flock);

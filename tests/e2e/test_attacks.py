@@ -322,6 +322,25 @@ class EventDuringTheFailuresReport(VelkTestCase):
                     err, status, head, 38,
                     b"velk: error (200): program aborting due to window-CLOSE event\r\n", 2)
 
+    def test_an_event_between_the_claim_and_the_lines_writes_them(self):
+        # The answers end at the pause (message 24).  The interrupt is raised
+        # at the give-back of standard input, the one system call between the
+        # program's claim of the end and the write of its lines: the event
+        # ends the run, and writes the failure's line itself, alone.
+        library = os.environ.get("VELK_INTERPOSED_CALLS")
+        if not library:
+            self.skipTest("the interposed-calls library is not built (sanitizer builds)")
+        with tempfile.TemporaryFile() as answers:
+            answers.write(b"1\n")
+            answers.seek(0)
+            # The first lseek asks at the first block whether the input can seek.
+            environment = dict(os.environ, LD_PRELOAD=library, VELK_CALLS_RAISE="lseek:2:%d" % signal.SIGINT)
+            run = self.run_velk(files={ex.FAULT_FILE: SHORT_TABLE.replace(b"5", b"1", 1)}, stdin=answers,
+                                environment=environment)
+            self.assertEqual(os.lseek(answers.fileno(), 0, os.SEEK_CUR), 2)
+        self.assertEqual(run.stderr, channel_message(24, "end-of-file during read", -4, "CONIN$"))
+        self.assertEqual(run.status, -signal.SIGINT)
+
 
 class DeletedProgramFile(VelkTestCase):
     def test_the_image_column_names_the_file_without_the_suffix(self):
