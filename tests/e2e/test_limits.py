@@ -53,12 +53,13 @@ class MemoryShortFromTheStart(VelkTestCase):
 
     def test_no_limit_that_lets_the_program_start_ends_it_by_a_signal(self):
         # As `prlimit --data` and `--as` in steps from just below the
-        # loader's own floor: with so little memory that the C++ run-time
+        # loader's own floor (the address-space floor lies higher on Debian
+        # 13 than on 12: the range spans both): with so little memory that the C++ run-time
         # could not even make an exception, every request the program makes
         # is refused.  A run ends well, or with message 41; a limit the
         # loader cannot start the program under ends with the loader's 127.
         sweeps = [("data", resource.RLIMIT_DATA, range(136, 336, 8)),
-                  ("as", resource.RLIMIT_AS, range(3744, 3968, 8))]
+                  ("as", resource.RLIMIT_AS, range(3744, 4352, 8))]
         line = severe_line(41, "insufficient virtual memory")
         for label, which, kibs in sweeps:
             short = 0  # runs the limit left short of memory, past the loader
