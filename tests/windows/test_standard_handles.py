@@ -3,7 +3,10 @@
 both.  Each run reports once, with the status of its own ending, and a run
 whose every record was written ends with 0.
 
-    python3 test_standard_handles.py VELK_EXE EXIT_STATUS_EXE WITH_HANDLES_EXE EMULATOR...
+    python3 test_standard_handles.py VELK_EXE WITH_HANDLES_EXE LAUNCH...
+
+LAUNCH: the words that run a Windows program with a status file first
+(wine.sh launch), where the launcher writes the whole status.
 """
 
 import os
@@ -15,7 +18,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import velk_expected as ex  # noqa: E402
-from velk_run import TRACEBACK_HEADER, channel_message  # noqa: E402
+from velk_run import TRACEBACK_HEADER, channel_message, launcher_status  # noqa: E402
 
 FAULTS = [ex.Fault(1, 7.0, 10.0), ex.Fault(2, 8.0, 0.0)]
 CONSOLE, RESULT = ex.choice_one_run(FAULTS)
@@ -33,8 +36,8 @@ CASES = {
 
 
 class StandardHandles(unittest.TestCase):
-    velk = launcher = with_handles = None
-    emulator = []
+    velk = with_handles = None
+    launch = []
     maxDiff = None
 
     def run_case(self, case):
@@ -46,11 +49,9 @@ class StandardHandles(unittest.TestCase):
                 out.write(ex.fault_file(FAULTS))
             os.chmod(fault_path, 0o666)
             status_file = os.path.join(directory, "status")
-            run = subprocess.run(
-                self.emulator + [self.launcher, status_file, self.with_handles, case, self.velk],
-                cwd=directory, input=b"1\n\n", capture_output=True, timeout=120)
-            with open(status_file) as whole:
-                status = int(whole.read(), 16)
+            run = subprocess.run(self.launch + [status_file, self.with_handles, case, self.velk],
+                                 cwd=directory, input=b"1\n\n", capture_output=True, timeout=120)
+            status = launcher_status(status_file)
             with open(os.path.join(directory, ex.RESULT_FILE), "rb") as result:
                 records = result.read()
             return run.stdout, run.stderr, status, records
@@ -70,7 +71,7 @@ class StandardHandles(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    StandardHandles.velk, StandardHandles.launcher, StandardHandles.with_handles = sys.argv[1:4]
-    StandardHandles.emulator = sys.argv[4:]
+    StandardHandles.velk, StandardHandles.with_handles = sys.argv[1:3]
+    StandardHandles.launch = sys.argv[3:]
     del sys.argv[1:]
     unittest.main()
