@@ -14,6 +14,18 @@ if(NOT EXISTS ${VELK_LIBBACKTRACE_DIR}/lib/libbacktrace.a)
   endif()
 endif()
 
+# The reader of GCC 13 and later moves every address it is asked about by the
+# load bias of the process's own image (the image's load address less the
+# preferred base of the file it reads), which GCC 12's does not: the
+# traceback has to know which it links (VELK_READER_ADDS_LOAD_BIAS).
+execute_process(COMMAND ${CMAKE_NM} -u ${VELK_LIBBACKTRACE_DIR}/lib/libbacktrace.a
+                OUTPUT_VARIABLE velk_libbacktrace_imports ERROR_QUIET)
+if(velk_libbacktrace_imports MATCHES "GetModuleHandle")
+  set(VELK_READER_ADDS_LOAD_BIAS 1)
+else()
+  set(VELK_READER_ADDS_LOAD_BIAS 0)
+endif()
+
 add_library(velk_libbacktrace STATIC IMPORTED)
 set_target_properties(velk_libbacktrace PROPERTIES
   IMPORTED_LOCATION ${VELK_LIBBACKTRACE_DIR}/lib/libbacktrace.a

@@ -114,7 +114,12 @@ std::uintptr_t platform_link_time_address(std::uintptr_t address) {
   static const std::uintptr_t size = image_size(loaded);
   static const std::uintptr_t preferred = preferred_base();
   if (preferred == 0 || address < loaded || address - loaded >= size) return 0;
-  return address - loaded + preferred;
+  const std::uintptr_t link_time = address - loaded + preferred;
+  if (!VELK_READER_ADDS_LOAD_BIAS) return link_time;
+  // The reader takes the process image's load bias off again itself (for
+  // velk.exe, the program's own image, the address goes as it is).
+  static const std::uintptr_t process_image = reinterpret_cast<std::uintptr_t>(::GetModuleHandleW(nullptr));
+  return link_time + (process_image - preferred);
 }
 
 }  // namespace velk
