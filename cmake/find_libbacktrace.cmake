@@ -46,7 +46,8 @@ execute_process(
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${CMAKE_OBJCOPY} could not make the reader's copy of ${system_libbacktrace}")
 endif()
-execute_process(COMMAND ${CMAKE_NM} -u "${VELK_LIBBACKTRACE}" OUTPUT_VARIABLE imports RESULT_VARIABLE status)
+execute_process(COMMAND ${CMAKE_NM} -u "${VELK_LIBBACKTRACE}" OUTPUT_VARIABLE imports RESULT_VARIABLE status
+                ERROR_QUIET)
 string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*" imports "${imports}")
 foreach(name velk_reader_dl_iterate_phdr velk_reader_open)
   if(NOT status EQUAL 0 OR NOT name IN_LIST imports)
