@@ -142,12 +142,19 @@ def cpu_model():
     return platform.processor() or "unknown"
 
 
-def main():
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+def benchmark_arguments(doc, root):
+    """A parser of the options every benchmark script takes: the build tree
+    and the VELK binary."""
+    parser = argparse.ArgumentParser(description=doc.split("\n\n")[0])
     parser.add_argument("--build-dir", default=os.path.join(root, "build", "bench"),
                         help="build tree of the benchmark preset (default: build/bench)")
     parser.add_argument("--velk", help="the VELK binary (default: BUILD_DIR/velk)")
+    return parser
+
+
+def main():
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    parser = benchmark_arguments(__doc__, root)
     parser.add_argument("--counts", default="1000,100000,1000000",
                         help="comma-separated fault counts (default: 1000,100000,1000000)")
     parser.add_argument("--runs", type=int, default=11, help="rounds (default: 11)")

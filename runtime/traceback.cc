@@ -188,7 +188,7 @@ std::size_t walk_and_write_rows(char* out, std::size_t capacity) {
   return write_rows_on_own_stack(walk, out, capacity);
 }
 
-// The traceback takes about a tenth of a second; a helper that takes far
+// The traceback takes a few milliseconds; a helper that takes far
 // longer hangs, and the message line then stands alone.
 constexpr unsigned kTracebackTimeLimitMs = 10000;
 

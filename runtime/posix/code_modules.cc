@@ -1,14 +1,17 @@
 // The module that holds a code address, through the loader's list of
-// loaded objects.
+// loaded objects; the program's own file; and what the debug-information
+// reader sees of the two.
 #include <fcntl.h>
 #include <link.h>
 #include <sys/auxv.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string_view>
 
 #include "runtime/platform.h"
+#include "runtime/posix/reader_view.h"
 
 namespace velk {
 namespace {
@@ -97,5 +100,43 @@ const char* platform_program_path() {
 }
 
 std::uintptr_t platform_link_time_address(std::uintptr_t address) { return address; }
+
+// ---- What the debug-information reader sees (runtime/posix/reader_view.h) ----
+
+namespace {
+
+struct ProgramOnly {
+  int (*callback)(dl_phdr_info*, std::size_t, void*);
+  void* data;
+  int result = 0;
+};
+
+int pass_program_only(dl_phdr_info* info, std::size_t size, void* data) {
+  ProgramOnly& only = *static_cast<ProgramOnly*>(data);
+  if (info->dlpi_name == nullptr || info->dlpi_name[0] == '\0')
+    only.result = only.callback(info, size, only.data);
+  return 1;  // the first entry is the program's, or the program is not listed
+}
+
+bool is_program_path(const char* path) {
+  const char* started = started_path();
+  return std::strcmp(path, kOwnProgramLink) == 0 || (started != nullptr && std::strcmp(path, started) == 0);
+}
+
+}  // namespace
+
+extern "C" int velk_reader_dl_iterate_phdr(int (*callback)(dl_phdr_info*, std::size_t, void*), void* data) {
+  ProgramOnly only{callback, data};
+  ::dl_iterate_phdr(pass_program_only, &only);
+  return only.result;
+}
+
+extern "C" int velk_reader_open(const char* path, int flags, ...) {
+  if (path == nullptr || !is_program_path(path)) {
+    errno = ENOENT;
+    return -1;
+  }
+  return ::open(path, flags);
+}
 
 }  // namespace velk

@@ -9,8 +9,8 @@
 namespace velk {
 namespace {
 
-// The debug-information reader opens one file at a time (the program, then
-// each library it looks at); a few spare make room for a lookaside file.
+// The debug-information reader opens one file at a time, and only the
+// program's (runtime/posix/reader_view.h); a few spare are room enough.
 constexpr rlim_t kSpareDescriptors = 8;
 
 // 1 when a descriptor can be opened, 0 when the process's limit is reached,

@@ -1,6 +1,7 @@
 """velk run as a hostile system runs it: a file-size limit, a nearly full
 file system, non-blocking standard descriptors, a FIFO for the fault file, a
-standard error that blocks the report, a program file deleted while it runs.
+standard error that blocks the report, a program file deleted while it runs,
+a file or FIFO at the name the loader gives the kernel's module.
 """
 
 import fcntl
@@ -397,6 +398,45 @@ class ProgramFileOutOfReach(VelkTestCase):
         rows = traceback_rows(process.stderr)
         self.assertEqual([row.routine for row in rows], ["Unknown"] * len(rows))
         self.assertEqual(rows[0].image, "velkcopy")
+
+
+class PlantedModuleName(VelkTestCase):
+    # The loader names the kernel's module "linux-vdso.so.1", a name without
+    # a folder, which would be looked up in the working folder: what lies
+    # there under that name must not reach the traceback.
+    VDSO = "linux-vdso.so.1"
+
+    def traceback_in_folder_with(self, plant):
+        """The traceback and status of a run that ends at the table's end in
+        a folder where plant(path) put something at the module's name (None:
+        nothing)."""
+        with tempfile.TemporaryDirectory(prefix="velk-planted-") as directory:
+            if plant is not None:
+                plant(os.path.join(directory, self.VDSO))
+            process = subprocess.run([os.path.realpath(self.velk)], cwd=directory,
+                                     stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
+        self.assertIn(TRACEBACK_HEADER, process.stderr)
+        return process.stderr.split(TRACEBACK_HEADER, 1)[1], process.returncode
+
+    def test_the_traceback_stands_whatever_lies_at_the_name(self):
+        self.skip_on_windows("the module's name is the Linux loader's")
+        with open(os.path.realpath(self.velk), "rb") as program:
+            elf_head = program.read(4096)
+
+        def piece_of_elf(path):
+            with open(path, "wb") as out:
+                out.write(elf_head)
+
+        clean, status = self.traceback_in_folder_with(None)
+        self.assertEqual(status, 24, clean)
+        rows = traceback_rows(TRACEBACK_HEADER + clean)
+        named = [(row.image, row.routine, row.source) for row in rows if row.routine != "Unknown"]
+        self.assertEqual(named, [("velk", "FAULT_DATAS", "fault_data.cc"), ("velk", "VELK", "velk.cc")])
+        # A FIFO that nobody writes would hold an open for reading until the
+        # helper's time is up.
+        for what, plant in (("a 4 KiB piece of an ELF file", piece_of_elf), ("a FIFO", os.mkfifo)):
+            with self.subTest(what):
+                self.assertEqual(self.traceback_in_folder_with(plant), (clean, 24))
 
 
 if __name__ == "__main__":

@@ -1,18 +1,21 @@
 #include "runtime/traceback.h"
 
 #include <link.h>
+#include <sys/auxv.h>
 #include <sys/resource.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "runtime/posix/reader_view.h"
 #include "runtime/report_condition.h"
 #include "runtime/traceback_layout.h"
 
@@ -204,6 +207,59 @@ TEST(Traceback, StopsAfter20Rows) {
   const std::vector<std::string> lines = lines_of(captured);
   EXPECT_EQ(lines.size(), 1 + kMaxTracebackRows) << captured;
   for (std::size_t i = 1; i < lines.size(); ++i) parse_row(lines[i]);
+}
+
+// ---- What the debug-information reader sees ----
+
+struct ModuleEntry {
+  std::string name;
+  std::uintptr_t load_bias;
+  bool operator==(const ModuleEntry&) const = default;
+};
+
+int collect_module(dl_phdr_info* info, std::size_t, void* data) {
+  static_cast<std::vector<ModuleEntry>*>(data)->push_back({info->dlpi_name, info->dlpi_addr});
+  return 0;
+}
+
+TEST(TracebackReader, SeesTheProgramsModuleAlone) {
+  std::vector<ModuleEntry> listed, seen;
+  dl_iterate_phdr(collect_module, &listed);
+  velk_reader_dl_iterate_phdr(collect_module, &seen);
+  ASSERT_GT(listed.size(), 1u);
+  EXPECT_EQ(listed[0], (ModuleEntry{"", program_load_bias()}));
+  EXPECT_EQ(seen, std::vector<ModuleEntry>{listed[0]});
+}
+
+TEST(TracebackReader, OpensTheProgramsFileAlone) {
+  const auto started = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+  const std::string other_name = "/proc/" + std::to_string(::getpid()) + "/exe";
+  struct Case {
+    const char* path;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"/proc/self/exe", true},
+      {started, true},
+      // The same file by another name, a file in the working folder by a
+      // relative name, files that exist.
+      {other_name.c_str(), false},
+      {".", false},
+      {"/dev/null", false},
+      {"/proc/self/maps", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    errno = 0;
+    const int fd = velk_reader_open(c.path, O_RDONLY | O_CLOEXEC);
+    if (c.opens) {
+      EXPECT_GE(fd, 0);
+    } else {
+      EXPECT_EQ(fd, -1);
+      EXPECT_EQ(errno, ENOENT);
+    }
+    if (fd >= 0) ::close(fd);
+  }
 }
 
 // ---- The traceback when descriptors or memory run out ----
