@@ -49,8 +49,13 @@ if(VELK_HARDENING AND NOT VELK_SANITIZE AND NOT VELK_BUILD_FUZZERS
   add_link_options(-Wl,-z,relro -Wl,-z,now)
 endif()
 
+# Undefined behaviour ends the program where it is found, as the address
+# checks do: a finding that was only printed would let its test pass.
 if(VELK_SANITIZE)
   list(APPEND VELK_CODEGEN -fsanitize=${VELK_SANITIZE} -fno-omit-frame-pointer)
+  if(VELK_SANITIZE MATCHES "undefined")
+    list(APPEND VELK_CODEGEN -fno-sanitize-recover=undefined)
+  endif()
   add_link_options(-fsanitize=${VELK_SANITIZE})
 endif()
 

@@ -1,5 +1,6 @@
 #include "faults/fault_data.h"
 
+#include "faults/fault_passes.h"
 #include "faults/fault_table.h"
 #include "faults/free_read.h"
 #include "faults/run_state.h"
@@ -20,13 +21,11 @@ extern "C" __attribute__((noinline)) void FAULT_DATAS() {
 
   ALLOCATED_AARRAY();
 
-  s.IDX = 1;
-  const std::int32_t rows = s.NUM_FAULTS;
-  for (std::int32_t row = 1; row <= rows; ++row) {
+  // One row per fault: IDX runs from 1 to the count and ends past it.
+  for (FaultPasses rows(s.IDX, s.NUM_FAULTS); rows.more(); rows.next()) {
     FAULT_SOURCE& fault = s.FAULTS(s.IDX);
     FREE_READ(kFaultFileChannel, {fault.FAULT_ID, s.SKIP_VALUE, s.SKIP_VALUE, fault.AUX_VALUE, s.SKIP_VALUE,
                                   fault.MAGNITUDE, s.SKIP_VALUE, fault.DISTANCE});
-    ++s.IDX;
   }
 
   ChannelStatement statement(channel);

@@ -1,5 +1,6 @@
 #include "gmpe/boore.h"
 
+#include "faults/fault_passes.h"
 #include "faults/fault_table.h"
 #include "faults/run_state.h"
 #include "gmpe/boore_pga.h"
@@ -20,9 +21,8 @@ extern "C" __attribute__((noinline)) void BOORE() {
   LAID_OUT_WRITE(kConsole, {TEXT(6)}, {"BOORE:"});
   FREE_WRITE(kFile, "-------------------------------");
 
-  s.IDX = 1;
-  const std::int32_t passes = s.NUM_FAULTS;
-  for (std::int32_t pass = 1; pass <= passes; ++pass) {
+  // One pass per fault: IDX runs from 1 to the count and ends past it.
+  for (FaultPasses passes(s.IDX, s.NUM_FAULTS); passes.more(); passes.next()) {
     FAULT_SOURCE& fault = s.FAULTS(s.IDX);
     s.PGA = boore_pga(fault.MAGNITUDE, fault.DISTANCE);
     LAID_OUT_WRITE(kFile, {TEXT(6), INT(3), BLANKS(15), FIXED(5, 3), TEXT(3)},
@@ -31,7 +31,6 @@ extern "C" __attribute__((noinline)) void BOORE() {
                    {"Fault", fault.FAULT_ID, s.PGA, "g"});
     // Strictly greater: an equal value or a NaN leaves the maximum.
     if (s.PGA > s.PGA_MAX) s.PGA_MAX = s.PGA;
-    ++s.IDX;
   }
 
   FREE_WRITE(kFile);

@@ -34,8 +34,6 @@ class BusyFlag {
 
   void unlock() { held_.store(false, std::memory_order_release); }
 
-  bool held() const { return held_.load(std::memory_order_acquire); }
-
  private:
   std::atomic<bool> held_{false};
   static_assert(std::atomic<bool>::is_always_lock_free);

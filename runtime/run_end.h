@@ -74,11 +74,12 @@ void console_event_during_program_end(int event);
 // `status`.
 [[noreturn]] void end_run(std::uint32_t status);
 
-// Closes the channels and ends the process for a handled console event,
-// with the status the platform gives that event.  An event that arrives
-// while the program's own end is in progress ends the process at once
-// instead (platform_end_for_console_event), as that end may be blocked and
-// every record is with the system already.
+// Closes the channels (CLOSE_ALL_CHANNELS, which skips the channel whose
+// statement the event interrupted) and ends the process for a console
+// event that claimed the end of the run, with the status the platform
+// gives that event (platform_end_for_console_event).  An event that comes
+// once the program has claimed the end goes to
+// console_event_during_program_end instead.
 [[noreturn]] void end_run_for_console_event(int event);
 
 }  // namespace velk

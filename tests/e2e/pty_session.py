@@ -17,27 +17,28 @@ import time
 CONSOLE_SIGNALS = (signal.SIGINT, signal.SIGQUIT, signal.SIGHUP)
 
 
-def _take_the_terminal():
+def _take_the_terminal(ignored):
     # In the child, after setsid: the terminal on standard input becomes the
     # controlling terminal, and the signals start from their defaults, as
-    # they do for a command started from an interactive shell.
+    # they do for a command started from an interactive shell, but for those
+    # `ignored`, as `trap '' INT` or nohup leaves them.
     fcntl.ioctl(0, termios.TIOCSCTTY, 0)
     for number in CONSOLE_SIGNALS:
-        signal.signal(number, signal.SIG_DFL)
+        signal.signal(number, signal.SIG_IGN if number in ignored else signal.SIG_DFL)
     signal.pthread_sigmask(signal.SIG_SETMASK, [])
 
 
 class TerminalSession:
-    def __init__(self, command, directory, stdout=None):
+    def __init__(self, command, directory, stdout=None, ignored=()):
         """Runs `command` (the program and its arguments) in `directory`,
         with standard output on the terminal too unless `stdout` (an open
-        file) is given."""
+        file) is given, and the console signals `ignored` set to be ignored."""
         self.master, terminal = os.openpty()
         try:
             self.process = subprocess.Popen(
                 command, cwd=directory, stdin=terminal, stdout=terminal if stdout is None else stdout,
                 stderr=subprocess.PIPE, start_new_session=True,
-                preexec_fn=_take_the_terminal)
+                preexec_fn=lambda: _take_the_terminal(ignored))
         finally:
             os.close(terminal)
         self.screen = b""

@@ -55,6 +55,15 @@ class FileSizeLimit(VelkTestCase):
                         with open(stdout_path, "rb") as console:
                             self.assertTrue(THOUSAND_CONSOLE.startswith(console.read()))
 
+    def test_a_torn_first_record_is_cut_back_to_an_empty_file(self):
+        # The first record, " 1)  BOORE :" and its line end, is 14 bytes:
+        # 10 of them are taken, and all 10 are cut off again.
+        run = self.run_velk(files={ex.FAULT_FILE: ex.fault_file(THOUSAND[:1])}, stdin=b"1\n\n",
+                            limits=[(resource.RLIMIT_FSIZE, 10)])
+        self.assertSevere(run, 38, channel_message(38, "error during write", 99, path_in(run, ex.RESULT_FILE)),
+                          system_text="File too large")
+        self.assertEqual(run.files[ex.RESULT_FILE], b"")
+
 
 # Mounts a tmpfs of $5 bytes on $1, unmounted when the script ends; links
 # the fault file $2 into it; runs velk ($3) there with the NAME=VALUE words

@@ -5,6 +5,7 @@ closing the terminal, while velk waits for input.
 """
 
 import os
+import signal
 import tempfile
 import time
 
@@ -105,6 +106,49 @@ class ConsoleEvents(VelkTestCase):
                 self.assertEqual(err, abort_line(b"window-CLOSE"))
                 self.assertEqual(code, 2)
                 self.assertEqual(result, b"")
+
+    def test_a_signal_that_the_parent_ignores_stays_ignored(self):
+        # As `trap '' INT`, nohup or a script's background job leave it: the
+        # signal comes at the menu, and the run goes on to its end.
+        self.skip_on_windows("a Windows process takes no ignored signals from its parent")
+        console, result = ex.choice_one_run([ex.Fault(1, 7.0, 10.0)])
+        # (the signal, its key on the terminal, or None to send it to velk)
+        cases = [(signal.SIGINT, b"\x03"), (signal.SIGQUIT, b"\x1c"), (signal.SIGHUP, None)]
+        for number, key in cases:
+            with self.subTest(signal=number.name), tempfile.TemporaryDirectory(prefix="velk-ignored-") as directory:
+                with open(os.path.join(directory, ex.FAULT_FILE), "wb") as out:
+                    out.write(ONE_FAULT)
+                console_path = os.path.join(directory, "console")
+                with open(console_path, "wb") as stdout:
+                    session = TerminalSession([self.velk], directory, stdout=stdout, ignored=(number,))
+                self.assertTrue(wait_for_text(console_path, MENU_END, session.process), "no menu")
+                if key is None:
+                    os.kill(session.process.pid, number)
+                else:
+                    session.type(key)
+                session.type(b"1\r")
+                # A run that the signal ended shows it in its report and status.
+                if wait_for_text(console_path, BLOCK_END, session.process):
+                    session.type(b"\r")
+                err, code = session.finish()
+                self.assertEqual((err, code), (b"", 0))
+                with open(console_path, "rb") as shown, open(os.path.join(directory, ex.RESULT_FILE), "rb") as kept:
+                    self.assertEqual((shown.read(), kept.read()), (console, result))
+
+
+def wait_for_text(path, text, process, timeout=20):
+    """Waits until the file at `path`, written by `process`, holds `text`;
+    False when the process ends first, or on timeout."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        ended = process.poll() is not None
+        with open(path, "rb") as source:
+            if text in source.read():
+                return True
+        if ended:
+            return False
+        time.sleep(0.01)
+    return False
 
 
 if __name__ == "__main__":

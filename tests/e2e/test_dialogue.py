@@ -76,6 +76,8 @@ class Answers(VelkTestCase):
         # (what is shown, stdin, console before the report, number, message line)
         cases = [
             ("abc", b"abc\n", ex.BANNER + ex.MENU, 59, CONSOLE_SYNTAX_ERROR),
+            # ':' is the byte after '9', no digit.
+            (":", b":\n", ex.BANNER + ex.MENU, 59, CONSOLE_SYNTAX_ERROR),
             ("standard input is /dev/null", STDIN_DEVNULL, ex.BANNER + ex.MENU, 24, END_OF_CONSOLE_INPUT),
             ("end of input when the choice is asked again", b"2\n",
              ex.BANNER + ex.MENU + ex.ZARE_NOTICE + ex.MENU, 24, END_OF_CONSOLE_INPUT),

@@ -82,6 +82,8 @@ class TablesThatFail(VelkTestCase):
             ("count 0 with only two records after it", b"0\nA\nB\n", 24, "end-of-file during read"),
             ("a word in a number column", b"1\n" + HEAD + b"1 11.5 x 0.3 13.5 7.0 14.5 10.0\n", 59,
              "list-directed I/O syntax error"),
+            ("a ':' in a number", b"1\n" + HEAD + b"1 11.5 8:5 0.3 13.5 7.0 14.5 10.0\n", 59,
+             "list-directed I/O syntax error"),
             ("a count beyond the 32-bit range", b"2147483648\n" + HEAD, 64, "input conversion error"),
         ]
         for label, content, number, template in cases:

@@ -114,6 +114,15 @@ TEST_F(ValueScannerTest, ValuesThatCannotBeFoundOrGiven) {
       {"1E5E\n", "r", Message::syntax_error},
       {"1D2q3\n", "r", Message::syntax_error},
       {"12a\n", "i", Message::syntax_error},
+      // ':' follows '9' in the code: no digit, wherever it stands in a token.
+      {":\n", "i", Message::syntax_error},
+      {"8:5\n", "i", Message::syntax_error},
+      {"8:5\n", "r", Message::syntax_error},
+      {"1234567:\n", "i", Message::syntax_error},
+      {"123456789:\n", "i", Message::syntax_error},
+      {"1.:5\n", "r", Message::syntax_error},
+      {"1E:\n", "r", Message::syntax_error},
+      {"2*:\n", "i", Message::syntax_error},
       // The literal is split where its hex escape ends.
       // clang-format off
       {"\xEF\xBB\xBF" "5\n", "i", Message::syntax_error},

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "runtime/platform.h"
 
@@ -78,6 +79,24 @@ TEST_F(PlatformTest, TruncateEmptiesTheFileAndWritesStartAtItsBeginning) {
   EXPECT_EQ(write_whole(file, "new", 3), 0);
   platform_close(file);
   EXPECT_EQ(content_of("cut.txt"), "new");
+}
+
+TEST_F(PlatformTest, CutBackTakesTheLastBytesOffUpToTheWholeFile) {
+  // (whole records before, the piece of a torn one after them)
+  const std::pair<std::string, std::string> cases[] = {{"one\r\n", "torn"}, {"", "torn"}, {"", "t"}};
+  for (const auto& [kept, torn] : cases) {
+    SCOPED_TRACE("\"" + kept + "\" then \"" + torn + "\"");
+    SystemError error = 0;
+    const SystemHandle file = platform_open("torn.txt", FileAccess::read_write, FileSharing::shared, error);
+    ASSERT_NE(file, kNoSystemHandle);
+    ASSERT_EQ(platform_truncate(file), 0);
+    ASSERT_EQ(write_whole(file, (kept + torn).data(), kept.size() + torn.size()), 0);
+    platform_cut_back(file, torn.size());
+    // The next record starts where the torn one did.
+    ASSERT_EQ(write_whole(file, "next", 4), 0);
+    platform_close(file);
+    EXPECT_EQ(content_of("torn.txt"), kept + "next");
+  }
 }
 
 TEST_F(PlatformTest, AReadOnlyFileRefusesWritingAndOpensForReading) {
