@@ -240,16 +240,16 @@ bool platform_module_of_address(std::uintptr_t address, CodeModule& module);
 const char* platform_program_path();
 
 // A code address as the debug-information reader looks it up.  On POSIX
-// the reader finds where each module was loaded by itself: the address as
-// it is.  On Windows the reader knows only the program's image, as it was
-// linked, at the preferred base of its file's header, while Windows may
-// load it elsewhere: the address less the distance the image was moved, or
-// 0 when it is not in the program's image.  The reader of GCC 13 and later
-// (the build finds which one it links) then takes the load address of the
-// process's own image less that preferred base off every address it is
-// asked about, so to it that difference is given added back: for velk.exe,
-// the process's own image, the address goes as it is.  Needs no memory
-// from the heap.
+// the reader is shown the program's own module alone and finds where it
+// was loaded by itself: the address as it is.  On Windows the reader knows
+// only the program's image, as it was linked, at the preferred base of its
+// file's header, while Windows may load it elsewhere: the address less the
+// distance the image was moved, or 0 when it is not in the program's image.
+// The reader of GCC 13 and later (the build finds which one it links) then
+// takes the load address of the process's own image less that preferred
+// base off every address it is asked about, so to it that difference is
+// given added back: for velk.exe, the process's own image, the address goes
+// as it is.  Needs no memory from the heap.
 std::uintptr_t platform_link_time_address(std::uintptr_t address);
 
 // Runs `writer` where whatever befalls it (no stack, no memory, no handle
