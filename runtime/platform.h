@@ -103,7 +103,10 @@ enum class FileSharing {
 // access asked for, creating it empty when it does not exist; an existing
 // file keeps its content.  The handle is not passed on to child processes.
 // A `sole_writer` open of a file that another holds so is refused at once,
-// never waited for (EWOULDBLOCK, ERROR_SHARING_VIOLATION).  Returns
+// never waited for (EWOULDBLOCK, ERROR_SHARING_VIOLATION).  A `shared`
+// open for reading and writing that another program refuses by its sharing
+// (on Windows, one that lets others only read the file) is made for
+// reading only: writing through the handle then fails.  Returns
 // kNoSystemHandle with the system's error in `error` on failure.
 SystemHandle platform_open(const char* name, FileAccess access, FileSharing sharing, SystemError& error);
 
