@@ -88,6 +88,12 @@ SystemError platform_close(SystemHandle handle);
 // 0, or the system's error.
 SystemError platform_let_go_standard_handle(SystemHandle handle);
 
+// ---- The command line ----
+
+// The platform's own way to ask a program for its usage, as the exact first
+// argument, beside --help: "/?" on Windows; nullptr where there is none.
+const char* platform_usage_argument();
+
 // ---- Files ----
 
 enum class FileAccess { read_write, read_only };
