@@ -108,7 +108,7 @@ def launcher_status(status_file):
 
 def run_velk(velk, files=None, stdin=b"", stdout_path=None, limits=(), unprivileged=False,
              file_modes=None, directory_mode=None, environment=None, arguments=(), folder=None,
-             timeout=30):
+             folders=(), timeout=30):
     """Runs velk once in a new temporary directory.
 
     files: name -> bytes written into the directory before the run.
@@ -127,6 +127,7 @@ def run_velk(velk, files=None, stdin=b"", stdout_path=None, limits=(), unprivile
     arguments: the words after the program's name on its command line.
     folder: the name (bytes) of a folder made in the new directory, in which
         velk runs and the files are written.
+    folders: names of empty folders made beside the files.
     Returns a Run with stdout and stderr bytes, the exit status, the regular
     files left in the directory (name -> bytes) and the directory's real path.
     """
@@ -142,6 +143,8 @@ def run_velk(velk, files=None, stdin=b"", stdout_path=None, limits=(), unprivile
         for name, data in (files or {}).items():
             with open(os.path.join(directory, name), "wb") as out:
                 out.write(data)
+        for name in folders:
+            os.mkdir(os.path.join(directory, name))
         # Wine runs every program unprivileged: the directory and its files
         # are everyone's, as the user's own would be.
         for name in (files or {}) if PLATFORM.windows else ():
