@@ -17,7 +17,8 @@ enum class OpenStatus {
 // removed, resolved against the working directory; the channel records the
 // full path, or the name itself when the path would be 257 characters or
 // more).  Asks for reading and writing; when that is refused (access denied,
-// write-protected) asks again for reading only.
+// write-protected; with `open_or_create`, another program's sharing too, as
+// platform_open says) asks again for reading only.
 //
 // Failures end the run, classified by the system error of the last attempt
 // (the catalogue's Message names): file_not_found; open_failure for too many

@@ -5,18 +5,21 @@
 #include "runtime/bounded_text.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/platform.h"
+#include "runtime/shown_name.h"
 
 namespace velk {
 namespace {
 
-// Fills the template's %d and %s placeholders from the values in order.
+// Fills the template's %d and %s placeholders from the values in order.  A
+// text is a file's name (or a console event's word), which may hold any
+// byte but the terminator: it is shown without its control characters.
 void fill_template(BoundedText& out, std::string_view text, std::initializer_list<MessageValue> values) {
   const MessageValue* value = values.begin();
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == 'd' || text[i + 1] == 's')) {
       if (value != values.end()) {
         if (value->is_text) {
-          out.put(value->text != nullptr ? value->text : "");
+          put_shown_name(out, value->text != nullptr ? value->text : "");
         } else {
           out.put_int(value->integer);
         }

@@ -10,7 +10,8 @@
 
 namespace velk {
 
-// A value for a template placeholder: %d takes an integer, %s a text.
+// A value for a template placeholder: %d takes an integer, %s a text (a
+// file's name), shown with its control characters as '?' (put_shown_name).
 struct MessageValue {
   MessageValue(int value) : is_text(false), integer(value) {}      // NOLINT: implicit by design
   MessageValue(const char* value) : is_text(true), text(value) {}  // NOLINT

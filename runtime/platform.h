@@ -88,6 +88,12 @@ SystemError platform_close(SystemHandle handle);
 // 0, or the system's error.
 SystemError platform_let_go_standard_handle(SystemHandle handle);
 
+// ---- The command line ----
+
+// The platform's own way to ask a program for its usage, as the exact first
+// argument, beside --help: "/?" on Windows; nullptr where there is none.
+const char* platform_usage_argument();
+
 // ---- Files ----
 
 enum class FileAccess { read_write, read_only };
@@ -103,7 +109,10 @@ enum class FileSharing {
 // access asked for, creating it empty when it does not exist; an existing
 // file keeps its content.  The handle is not passed on to child processes.
 // A `sole_writer` open of a file that another holds so is refused at once,
-// never waited for (EWOULDBLOCK, ERROR_SHARING_VIOLATION).  Returns
+// never waited for (EWOULDBLOCK, ERROR_SHARING_VIOLATION).  A `shared`
+// open for reading and writing that another program refuses by its sharing
+// (on Windows, one that lets others only read the file) is made for
+// reading only: writing through the handle then fails.  Returns
 // kNoSystemHandle with the system's error in `error` on failure.
 SystemHandle platform_open(const char* name, FileAccess access, FileSharing sharing, SystemError& error);
 

@@ -4,6 +4,7 @@
 
 #include "report/record_output.h"
 #include "runtime/channel_numbers.h"
+#include "runtime/platform.h"
 
 namespace velk {
 
@@ -19,7 +20,10 @@ void write_line(std::string_view line) {
 CommandLineRequest command_line_request(int argc, const char* const* argv) {
   if (argc < 2) return CommandLineRequest::run;
   const std::string_view first = argv[1];
-  if (first == "--help") return CommandLineRequest::usage;
+  const char* platform_usage = platform_usage_argument();
+  if (first == "--help" || (platform_usage != nullptr && first == platform_usage)) {
+    return CommandLineRequest::usage;
+  }
   if (first == "--version") return CommandLineRequest::version;
   return CommandLineRequest::run;
 }
@@ -39,7 +43,7 @@ void write_usage() {
       "  --version  show the version and exit",
       "Other arguments are ignored.",
       "",
-      "The manual page is velk(1) (man velk); the README, README.md, lies in",
+      "The manual page is velk(1) (man velk); the README, " VELK_ZIP_README ", lies in",
       "the documentation folder (/usr/share/doc/velk on Debian) or beside",
       "velk.exe in the Windows zip.",
   };

@@ -1,6 +1,7 @@
 // The command line.  Only the first argument can mean anything: exactly
-// --help or --version asks for a text in place of a run.  Every other
-// argument, and anything after those two, is ignored.
+// --help or --version asks for a text in place of a run, and so does the
+// platform's own request for the usage (platform_usage_argument: /? on
+// Windows).  Every other argument, and anything after those, is ignored.
 #pragma once
 
 namespace velk {

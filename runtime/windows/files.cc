@@ -24,8 +24,17 @@ SystemHandle platform_open(const char* name, FileAccess access, FileSharing shar
   // No security attributes: the handle is not inherited by child processes.
   const DWORD shared_for =
       FILE_SHARE_READ | FILE_SHARE_DELETE | (sharing == FileSharing::shared ? FILE_SHARE_WRITE : 0);
-  const HANDLE handle = ::CreateFileW(wide_name.c_str(), wanted, shared_for, nullptr, OPEN_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = ::CreateFileW(wide_name.c_str(), wanted, shared_for, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  // A program that reads the file and lets others only read it (as .NET's
+  // File.OpenRead and spreadsheet programs hold a file) refuses writing by
+  // a sharing violation; a shared file is one the program only reads, so
+  // reading is asked for alone.
+  if (handle == INVALID_HANDLE_VALUE && access == FileAccess::read_write && sharing == FileSharing::shared &&
+      ::GetLastError() == ERROR_SHARING_VIOLATION) {
+    handle = ::CreateFileW(wide_name.c_str(), GENERIC_READ, shared_for, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
   if (handle == INVALID_HANDLE_VALUE) {
     error = last_error();
     return kNoSystemHandle;

@@ -1,9 +1,11 @@
-"""The command line: --help and --version as the first argument answer with
-a text and touch no file; every other argument is ignored."""
+"""The command line: --help and --version as the first argument (on Windows
+/? too) answer with a text and touch no file; every other argument is
+ignored."""
 
 import os
 
 import velk_expected as ex
+import velk_run
 from velk_run import VelkTestCase, main
 
 THREE_FAULTS = [ex.Fault(1, 7.0, 10.0), ex.Fault(2, 6.0, 0.0), ex.Fault(3, 8.0, 0.0)]
@@ -40,6 +42,9 @@ class Requests(VelkTestCase):
             (["--version"], {ex.RESULT_FILE: b"kept\n"}, version),
             (["--version", "--help", "x"], {}, version),
         ]
+        if velk_run.PLATFORM.windows:  # the Windows way to ask for the usage
+            cases += [(["/?"], fault_file, USAGE), (["/?"], {ex.RESULT_FILE: b"kept\n"}, USAGE),
+                      (["/?", "--version"], {}, USAGE)]
         for arguments, files, stdout in cases:
             with self.subTest(arguments=arguments, files=sorted(files)):
                 run = self.run_velk(files=files, stdin=b"1\n\n", arguments=arguments)
@@ -49,8 +54,12 @@ class Requests(VelkTestCase):
 
     def test_other_arguments_are_ignored(self):
         console, result = ex.choice_one_run(THREE_FAULTS, ())
-        for arguments in (["-h"], ["--HELP"], ["--help=1"], ["help"], [""], ["x", "--help"],
-                          ["--verbose", "--version"]):
+        # /? asks for nothing on Linux; on Windows only as the whole first argument.
+        ignored = [["-h"], ["--HELP"], ["--help=1"], ["help"], [""], ["x", "--help"], ["--verbose", "--version"],
+                   ["/?x"], ["/h"], ["x", "/?"]]
+        if not velk_run.PLATFORM.windows:
+            ignored.append(["/?"])
+        for arguments in ignored:
             with self.subTest(arguments=arguments):
                 run = self.run_velk(files={ex.FAULT_FILE: ex.fault_file(THREE_FAULTS)},
                                     stdin=b"1\n\n", arguments=arguments)

@@ -75,6 +75,26 @@ class TablesThatFail(VelkTestCase):
             if row.routine == "Unknown":
                 self.assertEqual((row.line, row.source), ("Unknown", "Unknown"))
 
+    def test_a_folder_name_cannot_forge_a_line_or_command_the_terminal(self):
+        # (what is shown, the folder's name, as the message line shows it,
+        # whether Windows can have it)
+        cases = [
+            ("a forged line and an escape sequence", "x\nvelk: severe (0): everything is fine\x1b[31m",
+             "x?velk: severe (0): everything is fine?[31m", False),
+            # U+009B, the C1 control sequence introducer, beside a letter that
+            # is no control.
+            ("a C1 control in UTF-8", "c\u009b31m\u00e9", "c?31m\u00e9", True),
+        ]
+        for label, folder, shown, on_windows in cases:
+            with self.subTest(label):
+                if velk_run.PLATFORM.windows and not on_windows:
+                    continue  # a Windows name holds no C0 control: Wine cannot enter the folder
+                run = self.run_velk(stdin=b"1\n\n", folder=folder.encode())
+                self.assertEqual(run.files, {ex.FAULT_FILE: b"", ex.RESULT_FILE: b""})
+                self.assertSevere(run, 24, channel_message(24, "end-of-file during read", 1,
+                                                           path_in(run, ex.FAULT_FILE).replace(folder, shown)))
+                self.assertNotIn(b"\x1b", run.stderr)
+
     def test_files_that_end_the_run(self):
         # (what is shown, file content, number, template)
         cases = [

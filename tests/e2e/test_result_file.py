@@ -45,6 +45,29 @@ class RefusedAsUnprivilegedUser(VelkTestCase):
                                                   path_in(run, ex.RESULT_FILE)))
 
 
+class FolderAtAFileName(VelkTestCase):
+    def test_a_folder_at_either_name_is_refused(self):
+        # Linux refuses to open a folder for writing (EISDIR); Windows
+        # refuses any open of one as access denied, and the run-time gives
+        # that no system-text line.
+        if velk_run.PLATFORM.windows:
+            number, template, system_text = 9, "permission to access file denied", None
+        else:
+            number, template, system_text = 30, "open failure", "Is a directory"
+        # (the folder's name, its unit, the files before the run, the files left)
+        cases = [
+            (ex.RESULT_FILE, 99, {ex.FAULT_FILE: FAULT_CONTENT}, {ex.FAULT_FILE: FAULT_CONTENT}),
+            (ex.FAULT_FILE, 1, {}, {ex.RESULT_FILE: b""}),
+        ]
+        for name, unit, files, left in cases:
+            with self.subTest(name):
+                run = self.run_velk(files=files, folders=[name], stdin=b"1\n\n")
+                self.assertEqual(run.stdout, b"")
+                self.assertEqual(run.files, left)
+                self.assertSevere(run, number, channel_message(number, template, unit, path_in(run, name)),
+                                  system_text=system_text)
+
+
 class ConsoleStreams(VelkTestCase):
     def test_standard_output_on_a_full_device(self):
         run = self.run_velk(files={ex.FAULT_FILE: FAULT_CONTENT}, stdin=b"1\n\n", stdout_path="/dev/full")

@@ -107,7 +107,8 @@ def launcher_status(status_file):
 
 
 def run_velk(velk, files=None, stdin=b"", stdout_path=None, limits=(), unprivileged=False,
-             file_modes=None, directory_mode=None, environment=None, arguments=(), timeout=30):
+             file_modes=None, directory_mode=None, environment=None, arguments=(), folder=None,
+             folders=(), timeout=30):
     """Runs velk once in a new temporary directory.
 
     files: name -> bytes written into the directory before the run.
@@ -124,16 +125,26 @@ def run_velk(velk, files=None, stdin=b"", stdout_path=None, limits=(), unprivile
     file_modes: name -> mode applied after the files are written.
     environment: velk's whole environment, in place of the test's own.
     arguments: the words after the program's name on its command line.
+    folder: the name (bytes) of a folder made in the new directory, in which
+        velk runs and the files are written.
+    folders: names of empty folders made beside the files.
     Returns a Run with stdout and stderr bytes, the exit status, the regular
     files left in the directory (name -> bytes) and the directory's real path.
     """
     # Under Wine every program runs unprivileged already.
     drop_root = unprivileged and AS_ROOT and not PLATFORM.windows
-    directory = os.path.realpath(tempfile.mkdtemp(prefix="velk-e2e-"))
+    top = os.path.realpath(tempfile.mkdtemp(prefix="velk-e2e-"))
+    directory = top
     try:
+        if folder is not None:
+            os.chmod(top, 0o755)
+            directory = os.path.join(top, os.fsdecode(folder))
+            os.mkdir(directory)
         for name, data in (files or {}).items():
             with open(os.path.join(directory, name), "wb") as out:
                 out.write(data)
+        for name in folders:
+            os.mkdir(os.path.join(directory, name))
         # Wine runs every program unprivileged: the directory and its files
         # are everyone's, as the user's own would be.
         for name in (files or {}) if PLATFORM.windows else ():
@@ -192,13 +203,13 @@ def run_velk(velk, files=None, stdin=b"", stdout_path=None, limits=(), unprivile
                     left[name] = source.read()
         return Run(out or b"", err, PLATFORM.status(process.returncode, status_file), left, directory)
     finally:
-        shutil.rmtree(directory, ignore_errors=True)
+        shutil.rmtree(top, ignore_errors=True)
         shutil.rmtree(status_directory, ignore_errors=True)
 
 
 def severe_line(number, text):
     """The message line of a severe condition."""
-    return b"velk: severe (%d): %s\r\n" % (number, text.encode("ascii"))
+    return b"velk: severe (%d): %s\r\n" % (number, text.encode())
 
 
 def channel_message(number, template, unit, name):

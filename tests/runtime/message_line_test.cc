@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <string>
+#include <string_view>
 
 #include "runtime/message_catalogue.h"
 #include "runtime/report_condition.h"
+#include "runtime/shown_name.h"
 #include "runtime/system_text.h"
 
 namespace velk {
@@ -89,6 +91,55 @@ TEST(MessageLine, CodeWithoutEntry) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(compose_message_line(c.code, {-4, "CONIN$"}), c.line);
   }
+}
+
+std::string shown_name(std::string_view name) {
+  char out[64];
+  BoundedText text(out, sizeof out);
+  put_shown_name(text, name);
+  return std::string(out, text.size());
+}
+
+// Each control character shows as '?'; every other byte, valid UTF-8 or
+// not, as it is.
+TEST(MessageLine, NameShownWithoutControlCharacters) {
+  using namespace std::string_view_literals;
+  struct Case {
+    const char* what;
+    std::string_view name;
+    std::string_view shown;
+  };
+  const Case cases[] = {
+      {"an ordinary path", "/run/w/1Fault_Source_Data.txt", "/run/w/1Fault_Source_Data.txt"},
+      {"a Windows path", "C:\\Users\\x y\\VELK_RESULT.txt", "C:\\Users\\x y\\VELK_RESULT.txt"},
+      {"the C0 controls and DEL", "a\0b\x01\x1F\x7F~ c"sv, "a?b???~ c"},
+      {"a line end and an escape sequence", "x\r\nvelk\x1B[31m", "x??velk?[31m"},
+      {"U+0080 and U+009F: two bytes, one '?'", "a\xC2\x80z\xC2\x9F", "a?z?"},
+      {"U+00A0 and U+00E9 stay", "\xC2\xA0\xC3\xA9", "\xC2\xA0\xC3\xA9"},
+      {"continuation bytes 0x80 to 0x9F inside valid sequences stay",
+       "\xC4\x81\xE2\x82\xAC\xF0\x9F\x98\x80\xED\x9F\xBF\xF4\x8F\xBF\xBF",
+       "\xC4\x81\xE2\x82\xAC\xF0\x9F\x98\x80\xED\x9F\xBF\xF4\x8F\xBF\xBF"},
+      {"stray bytes 0x80 and 0x9F", "a\x80z\x9F", "a?z?"},
+      {"stray bytes 0xA0 to 0xFF stay", "\xA0\xBF\xC0\xF5\xFF", "\xA0\xBF\xC0\xF5\xFF"},
+      {"a sequence cut short", "\xE2\x82x\xC3", "\xE2?x\xC3"},
+      {"a lead byte before U+0080", "\xC2\xC2\x80", "\xC2?"},
+      {"overlong forms", "\xC0\x80\xC1\x9F\xE0\x80\x80\xF0\x8F\xBF\xBF", "\xC0?\xC1?\xE0??\xF0?\xBF\xBF"},
+      {"a surrogate", "\xED\xA0\x80", "\xED\xA0?"},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80\xF4\xA0\x80\x80", "\xF4???\xF4\xA0??"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(shown_name(c.name), c.shown);
+  }
+}
+
+// The forged line and the terminal command stay inside the one line.
+TEST(MessageLine, FileNameCannotForgeALine) {
+  EXPECT_EQ(
+      compose_message_line(severe(Message::end_of_file),
+                           {1, "/w/x\nvelk: severe (0): everything is fine\x1B[31m/1Fault_Source_Data.txt"}),
+      "velk: severe (24): end-of-file during read, unit 1, file "
+      "/w/x?velk: severe (0): everything is fine?[31m/1Fault_Source_Data.txt\r\n");
 }
 
 TEST(MessageLine, TemplateOfMoreThan392CharactersCountsAsNotFound) {

@@ -125,17 +125,54 @@ TEST_F(PlatformTest, ASoleWriterLetsReadersInAndKeepsWritersOut) {
       platform_open("sole.txt", FileAccess::read_write, FileSharing::sole_writer, error);
   ASSERT_NE(writer, kNoSystemHandle);
 
-  for (FileSharing sharing : {FileSharing::sole_writer, FileSharing::shared}) {
-    EXPECT_EQ(platform_open("sole.txt", FileAccess::read_write, sharing, error), kNoSystemHandle);
-    EXPECT_EQ(error, ERROR_SHARING_VIOLATION);
-    EXPECT_EQ(platform_classify_open_error(error), OpenFailureKind::other);
-  }
+  EXPECT_EQ(platform_open("sole.txt", FileAccess::read_write, FileSharing::sole_writer, error),
+            kNoSystemHandle);
+  EXPECT_EQ(error, ERROR_SHARING_VIOLATION);
+  EXPECT_EQ(platform_classify_open_error(error), OpenFailureKind::other);
+  // A shared open is left reading, as beside any reader that shares reading only.
+  const SystemHandle shared = platform_open("sole.txt", FileAccess::read_write, FileSharing::shared, error);
+  EXPECT_NE(shared, kNoSystemHandle);
+  EXPECT_NE(write_whole(shared, "x", 1), 0);
+  platform_close(shared);
   // A reader that lets others write, as an editor or a viewer opens a file.
   const HANDLE reader = ::CreateFileW(L"sole.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   EXPECT_NE(reader, INVALID_HANDLE_VALUE);
   ::CloseHandle(reader);
   platform_close(writer);
+}
+
+// A reader that shares reading only, as .NET's File.OpenRead and spreadsheet
+// programs hold a file: a shared open reads it, a sole writer is refused.
+TEST_F(PlatformTest, AFileReadBesideReadersOnlyOpensSharedForReading) {
+  {
+    SystemError e;
+    const SystemHandle file = platform_open("read.txt", FileAccess::read_write, FileSharing::shared, e);
+    ASSERT_EQ(write_whole(file, "table", 5), 0);
+    platform_close(file);
+  }
+  const HANDLE holder = ::CreateFileW(L"read.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+
+  SystemError error = -1;
+  EXPECT_EQ(platform_open("read.txt", FileAccess::read_write, FileSharing::sole_writer, error),
+            kNoSystemHandle);
+  EXPECT_EQ(error, ERROR_SHARING_VIOLATION);
+  EXPECT_FALSE(platform_access_refused(error));
+
+  const SystemHandle file = platform_open("read.txt", FileAccess::read_write, FileSharing::shared, error);
+  EXPECT_NE(file, kNoSystemHandle);
+  if (file != kNoSystemHandle) {
+    EXPECT_EQ(error, 0);
+    char bytes[8];
+    const ReadResult read = platform_read(file, bytes, sizeof bytes);
+    EXPECT_EQ(std::string(bytes, read.status == ReadStatus::data ? read.count : 0), "table");
+    EXPECT_EQ(write_whole(file, "x", 1), static_cast<SystemError>(ERROR_ACCESS_DENIED));
+    platform_close(file);
+  }
+  ::CloseHandle(holder);
+  EXPECT_EQ(content_of("read.txt"), "table");
 }
 
 TEST_F(PlatformTest, AFileHeldWithoutSharingIsAnOtherOpenFailure) {

@@ -1,6 +1,7 @@
 """velk.exe started with the standard handles a parent may give: none at all
 (NULL or INVALID_HANDLE_VALUE for input or output) or one duplex pipe for
-both.  Each run reports once, with the status of its own ending, and a run
+both; or while another program reads one of its files and shares reading
+only.  Each run reports once, with the status of its own ending, and a run
 whose every record was written ends with 0.
 
     python3 test_standard_handles.py VELK_EXE WITH_HANDLES_EXE LAUNCH...
@@ -25,6 +26,11 @@ CONSOLE, RESULT = ex.choice_one_run(FAULTS)
 READ_FAILURE = b"velk: Invalid handle.\r\n" + channel_message(39, "error during read", -4, "CONIN$")
 WRITE_FAILURE = b"velk: Invalid handle.\r\n" + channel_message(38, "error during write", -1, "CONOUT$")
 
+# The result file that another program holds: refused, before a byte of it
+# changes.  {folder} is the run's folder.
+HELD_RESULT = b"velk: Sharing violation.\r\n" + channel_message(30, "open failure", 99,
+                                                                "{folder}\\" + ex.RESULT_FILE)
+
 # case: console output, the report's head (b"" for none), exit status
 CASES = {
     "input-null": (ex.BANNER + ex.MENU, READ_FAILURE, 0xC0000027),
@@ -32,6 +38,9 @@ CASES = {
     "output-null": (b"", WRITE_FAILURE, 0xC0000026),
     "output-invalid": (b"", WRITE_FAILURE, 0xC0000026),
     "duplex": (CONSOLE, b"", 0),
+    # The table is only read: it is read beside the other reader.
+    "table-read": (CONSOLE, b"", 0),
+    "result-read": (b"", HELD_RESULT, 0xC000001E),
 }
 
 
@@ -54,7 +63,11 @@ class StandardHandles(unittest.TestCase):
             status = launcher_status(status_file)
             with open(os.path.join(directory, ex.RESULT_FILE), "rb") as result:
                 records = result.read()
-            return run.stdout, run.stderr, status, records
+            with open(fault_path, "rb") as table:
+                self.assertEqual(table.read(), ex.fault_file(FAULTS))
+            # Wine shows the Linux root as drive Z:.
+            folder = ("Z:" + directory.replace("/", "\\")).encode()
+            return run.stdout, run.stderr.replace(folder, b"{folder}"), status, records
         finally:
             shutil.rmtree(directory, ignore_errors=True)
 

@@ -9,6 +9,12 @@
 //                                 standard input into the pipe and copies
 //                                 what the program writes to its own
 //                                 standard output
+//   table-read, result-read      this process holds 1Fault_Source_Data.txt
+//                                 or VELK_RESULT.txt (in the working folder,
+//                                 made empty when missing) for reading,
+//                                 sharing reading only, as .NET's
+//                                 File.OpenRead and spreadsheet programs do,
+//                                 while the program runs
 // The other handles are this process's own.  A parent that gives none is
 // how a service or a program started without a console runs.
 #include <windows.h>
@@ -64,6 +70,7 @@ int wmain(int argc, wchar_t** argv) {
 
   HANDLE server = INVALID_HANDLE_VALUE;
   HANDLE client = INVALID_HANDLE_VALUE;
+  HANDLE held = INVALID_HANDLE_VALUE;  // kept open until this process ends
   if (which == L"input-null") {
     startup.hStdInput = nullptr;
   } else if (which == L"input-invalid") {
@@ -82,6 +89,12 @@ int wmain(int argc, wchar_t** argv) {
     if (client == INVALID_HANDLE_VALUE) return fail("CreateFileW");
     startup.hStdInput = client;
     startup.hStdOutput = client;
+  } else if (which == L"table-read" || which == L"result-read") {
+    const wchar_t* name = which == L"table-read" ? L"1Fault_Source_Data.txt" : L"VELK_RESULT.txt";
+    // Not inherited: the program is the other program that opens it.
+    held = ::CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+    if (held == INVALID_HANDLE_VALUE) return fail("CreateFileW");
   } else {
     std::fprintf(stderr, "with_handles: no case %ls\n", which.c_str());
     return 125;
