@@ -61,16 +61,21 @@ endforeach()
 add_custom_target(velk_packaging_files ALL
                   DEPENDS ${VELK_PACKAGING_OUT}/velk.1.gz ${VELK_PACKAGING_OUT}/changelog.gz)
 
-# Installation: the program, its manual page, the example data and what
-# Debian asks of a package's documentation folder.
+# Installation: the program, its manual page, the example data, the list
+# of changes and what Debian asks of a package's documentation folder.
 install(FILES ${VELK_PACKAGING_OUT}/velk.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES examples/1Fault_Source_Data.txt README.md ${VELK_PACKAGING_DIR}/copyright
+install(FILES examples/1Fault_Source_Data.txt README.md CHANGELOG.md ${VELK_PACKAGING_DIR}/copyright
               ${VELK_PACKAGING_OUT}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/velk)
+# lintian's override serves only the package: `cmake --install` into a
+# prefix leaves it out (a component outside the default), and the package
+# takes both components.
 install(FILES ${VELK_PACKAGING_DIR}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
-        RENAME velk)
+        RENAME velk COMPONENT package_only EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB)
+set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};VELK;Unspecified;/"
+                                 "${PROJECT_BINARY_DIR};VELK;package_only;/")
 set(CPACK_PACKAGE_DESCRIPTION [=[VELK is an interactive console program for scenario-based seismic hazard
 at a single site, for engineers and students.  It reads a table of seismic
 fault sources (number, magnitude, distance and more) from
