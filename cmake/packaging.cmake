@@ -108,12 +108,12 @@ install(FILES examples/1Fault_Source_Data.txt README.md CHANGELOG.md ${VELK_PACK
               ${VELK_PACKAGING_OUT}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/velk)
 # lintian's override serves only the package: `cmake --install` into a
-# prefix leaves it out (a component outside the default), and the package
-# takes both components.
+# prefix leaves it out (a component outside the default ones).
 install(FILES ${VELK_PACKAGING_DIR}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
         RENAME velk COMPONENT package_only EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB)
+# The package takes CMake's default component (Unspecified) and its own.
 set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};VELK;Unspecified;/"
                                  "${PROJECT_BINARY_DIR};VELK;package_only;/")
 set(CPACK_PACKAGE_DESCRIPTION [=[VELK is an interactive console program for scenario-based seismic hazard
