@@ -16,10 +16,47 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 set(CPACK_PRE_BUILD_SCRIPTS ${VELK_PACKAGING_DIR}/stage_times.cmake)
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
-  # One folder with velk.exe, the example table, the README, the text on
-  # running VELK in a console window, the licence and the notices of the
-  # code of others that velk.exe carries.
-  set(notices ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt)
+  # One folder with velk.exe and the texts beside it: the README for
+  # Windows users, the whole README, the licence, the notices of the code of
+  # others that velk.exe carries, the example table and the answers that the
+  # README's scripted run gives.  Each is a .txt, which every Windows opens
+  # in Notepad, with CR LF line ends, which Notepad before Windows 10 1809
+  # needs to show lines at all.  The notices, whose names have letters
+  # outside ASCII, start with UTF-8's byte-order mark, without which Notepad
+  # before Windows 10 1903 reads them in the ANSI code page; the example and
+  # the answers, which VELK reads, carry none.
+  set(texts ${PROJECT_BINARY_DIR}/windows_texts)
+  string(ASCII 239 187 191 byte_order_mark)
+  # velk_windows_text(NAME TEXT [BOM]): TEXT as texts/NAME, written only
+  # when it changes.
+  function(velk_windows_text name text)
+    string(REPLACE "\r\n" "\n" text "${text}")
+    string(REPLACE "\n" "\r\n" text "${text}")
+    if(ARGN STREQUAL "BOM")
+      string(PREPEND text "${byte_order_mark}")
+    endif()
+    set(old "")
+    if(EXISTS ${texts}/${name})
+      file(READ ${texts}/${name} old)
+    endif()
+    if(NOT old STREQUAL text)
+      file(WRITE ${texts}/${name} "${text}")
+    endif()
+  endfunction()
+  # velk_windows_text_of(NAME SOURCE [BOM]): the text of SOURCE, in the tree.
+  function(velk_windows_text_of name source)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${source})
+    file(READ ${PROJECT_SOURCE_DIR}/${source} text)
+    velk_windows_text(${name} "${text}" ${ARGN})
+  endfunction()
+
+  velk_windows_text_of(README.txt doc/windows.txt)
+  velk_windows_text_of(README-full.txt README.md)
+  velk_windows_text_of(LICENSE.txt LICENSE)
+  velk_windows_text_of(1Fault_Source_Data.txt examples/1Fault_Source_Data.txt)
+  velk_windows_text(answers.txt "1\n\n")
+
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VELK_PACKAGING_DIR}/windows-notices-head.txt)
   file(READ ${VELK_PACKAGING_DIR}/windows-notices-head.txt text)
   # Each part under a heading that names it without the build's folder.
   set(parts "libbacktrace (GCC)=${CMAKE_BINARY_DIR}/libbacktrace/LICENSE"
@@ -34,9 +71,11 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
     file(READ ${path} part_text)
     string(APPEND text "\n==== ${heading}\n\n${part_text}")
   endforeach()
-  file(CONFIGURE OUTPUT ${notices} CONTENT "${text}" @ONLY)
-  install(FILES examples/1Fault_Source_Data.txt doc/windows.txt LICENSE ${notices} DESTINATION .)
-  install(FILES README.md DESTINATION . RENAME ${VELK_ZIP_README})
+  velk_windows_text(THIRD-PARTY-NOTICES.txt "${text}" BOM)
+
+  install(FILES ${texts}/README.txt ${texts}/README-full.txt ${texts}/LICENSE.txt
+                ${texts}/THIRD-PARTY-NOTICES.txt ${texts}/1Fault_Source_Data.txt ${texts}/answers.txt
+          DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   set(CPACK_VELK_PYTHON ${Python3_EXECUTABLE})
@@ -62,16 +101,21 @@ endforeach()
 add_custom_target(velk_packaging_files ALL
                   DEPENDS ${VELK_PACKAGING_OUT}/velk.1.gz ${VELK_PACKAGING_OUT}/changelog.gz)
 
-# Installation: the program, its manual page, the example data and what
-# Debian asks of a package's documentation folder.
+# Installation: the program, its manual page, the example data, the list
+# of changes and what Debian asks of a package's documentation folder.
 install(FILES ${VELK_PACKAGING_OUT}/velk.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES examples/1Fault_Source_Data.txt README.md ${VELK_PACKAGING_DIR}/copyright
+install(FILES examples/1Fault_Source_Data.txt README.md CHANGELOG.md ${VELK_PACKAGING_DIR}/copyright
               ${VELK_PACKAGING_OUT}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/velk)
+# lintian's override serves only the package: `cmake --install` into a
+# prefix leaves it out (a component outside the default ones).
 install(FILES ${VELK_PACKAGING_DIR}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
-        RENAME velk)
+        RENAME velk COMPONENT package_only EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB)
+# The package takes CMake's default component (Unspecified) and its own.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};VELK;Unspecified;/"
+                                 "${PROJECT_BINARY_DIR};VELK;package_only;/")
 set(CPACK_PACKAGE_DESCRIPTION [=[VELK is an interactive console program for scenario-based seismic hazard
 at a single site, for engineers and students.  It reads a table of seismic
 fault sources (number, magnitude, distance and more) from

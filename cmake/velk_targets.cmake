@@ -19,10 +19,11 @@ set(VELK_CODEGEN -ffp-contract=off -fno-fast-math -fno-optimize-sibling-calls -g
 list(APPEND VELK_CODEGEN -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
      -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
 
-# The hardening Debian gives its packages (VELK_HARDENING, on in the
-# release and benchmark builds): stack protector, fortified C library
-# calls, stack clash protection, control-flow protection, a
-# position-independent executable, read-only relocations bound at start.
+# The hardening Debian gives its packages (VELK_HARDENING, on in the test,
+# release and benchmark builds, so that the tests run the program that
+# ships): stack protector, fortified C library calls, stack clash
+# protection, control-flow protection, a position-independent executable,
+# read-only relocations bound at start.
 # Not with the sanitizers, whose run-times bring their own checks, and not
 # for Windows, whose linker flags the toolchain file sets.
 #

@@ -43,9 +43,10 @@ void write_usage() {
       "  --version  show the version and exit",
       "Other arguments are ignored.",
       "",
-      "The manual page is velk(1) (man velk); the README, " VELK_ZIP_README ", lies in",
-      "the documentation folder (/usr/share/doc/velk on Debian) or beside",
-      "velk.exe in the Windows zip.",
+      "The manual page is velk(1) (man velk); the README, README.md, lies in",
+      "the documentation folder (/usr/share/doc/velk on Debian).  The Windows",
+      "zip holds, beside velk.exe, README.txt (running VELK on Windows) and",
+      "README-full.txt (the whole README).",
   };
   for (const std::string_view line : kUsage) write_line(line);
 }

@@ -24,8 +24,9 @@ USAGE = (b"usage: velk [--help | --version]\r\n"
          b"Other arguments are ignored.\r\n"
          b"\r\n"
          b"The manual page is velk(1) (man velk); the README, README.md, lies in\r\n"
-         b"the documentation folder (/usr/share/doc/velk on Debian) or beside\r\n"
-         b"velk.exe in the Windows zip.\r\n")
+         b"the documentation folder (/usr/share/doc/velk on Debian).  The Windows\r\n"
+         b"zip holds, beside velk.exe, README.txt (running VELK on Windows) and\r\n"
+         b"README-full.txt (the whole README).\r\n")
 
 
 class Requests(VelkTestCase):

@@ -32,10 +32,24 @@ class Installed(unittest.TestCase):
     def test_layout(self):
         for path in ("bin/velk", "share/man/man1/velk.1.gz",
                      "share/doc/velk/1Fault_Source_Data.txt", "share/doc/velk/README.md",
-                     "share/doc/velk/copyright", "share/doc/velk/changelog.gz"):
+                     "share/doc/velk/CHANGELOG.md", "share/doc/velk/copyright",
+                     "share/doc/velk/changelog.gz"):
             with self.subTest(path=path):
                 self.assertTrue(os.path.isfile(os.path.join(self.prefix, path)))
         self.assertTrue(os.access(os.path.join(self.prefix, "bin/velk"), os.X_OK))
+        # lintian's override is the package's alone.
+        self.assertFalse(os.path.exists(os.path.join(self.prefix, "share/lintian")))
+
+    def test_changelog_points_to_files_that_are_installed(self):
+        with gzip.open(os.path.join(self.prefix, "share/doc/velk/changelog.gz"), "rt") as changelog:
+            text = changelog.read()
+        self.assertIn("(%s)" % PROJECT_VERSION, text.split("\n", 1)[0])
+        for name in ("CHANGELOG.md", "README.md"):
+            with self.subTest(name=name):
+                self.assertIn(name + " ", text.replace("\n", " "))
+                self.assertTrue(os.path.isfile(os.path.join(self.prefix, "share/doc/velk", name)))
+        with open(os.path.join(self.prefix, "share/doc/velk/CHANGELOG.md")) as changes:
+            self.assertIn("\n## %s - " % PROJECT_VERSION, changes.read())
 
     def test_installed_binary_runs_on_installed_example(self):
         work = tempfile.mkdtemp(dir=self.tmp)
@@ -72,7 +86,8 @@ class Package(unittest.TestCase):
             contents = run("dpkg-deb", "--contents", deb).stdout.decode()
             for path in ("./usr/bin/velk", "./usr/share/man/man1/velk.1.gz",
                          "./usr/share/doc/velk/1Fault_Source_Data.txt",
-                         "./usr/share/doc/velk/copyright", "./usr/share/doc/velk/changelog.gz",
+                         "./usr/share/doc/velk/CHANGELOG.md", "./usr/share/doc/velk/copyright",
+                         "./usr/share/doc/velk/changelog.gz",
                          "./usr/share/lintian/overrides/velk"):
                 with self.subTest(path=path):
                     self.assertIn(path, contents)

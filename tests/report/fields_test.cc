@@ -108,6 +108,8 @@ TEST(FixedField, RoundsTheExactValueTiesToEven) {
       {5, -0.123f, "-.123"},
       {5, 0.9996f, "1.000"},
       {5, 9.9994f, "9.999"},
+      {5, 0x1.3ffbe6p+3f, "9.999"} /* 9.99949932..., the float below the next */,
+      {5, 0x1.3ffbe8p+3f, "*****"} /* 9.99950027..., the least float that rounds to 10.000 */,
       {5, 9.9996f, "*****"},
       {5, 21.48f, "*****"},
       {5, -0.9996f, "*****"},

@@ -119,10 +119,13 @@ TEST(ConsoleEvents, EachEventReportsItsWordClosesAndEnds) {
           const pid_t sharer = start_table_sharer();
           if (sharer <= 0) ::_exit(93);  // without it the check below would be blind
           ChannelStatement statement(input);
-          ::write(ready.write_end(), &sharer, sizeof sharer);
+          // A short write leaves the parent's read short: it then fails the case.
+          if (::write(ready.write_end(), &sharer, sizeof sharer) != static_cast<ssize_t>(sizeof sharer)) {
+            ::_exit(94);
+          }
           char byte;
-          ::read(static_cast<int>(input.handle), &byte, 1);
-          ::_exit(99);  // the event should have ended the process
+          const ssize_t got = ::read(static_cast<int>(input.handle), &byte, 1);
+          ::_exit(got < 0 ? 98 : 99);  // the event should have ended the process
         },
         [&](pid_t child) {
           result.close_write_end();
@@ -279,7 +282,7 @@ TEST(ConsoleHungUp, TrueOnceTheTerminalHasHungUp) {
         ::close(terminal);
         register_console_event_handler();
         if (console_hung_up()) ::_exit(90);
-        ::write(ready.write_end(), "r", 1);
+        if (::write(ready.write_end(), "r", 1) != 1) ::_exit(92);
         for (int i = 0; i < 500; ++i) {
           if (console_hung_up()) ::_exit(0);
           std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -292,7 +295,8 @@ TEST(ConsoleHungUp, TrueOnceTheTerminalHasHungUp) {
         wait_for_byte(ready.read_end());
         ::close(master);
       });
-  EXPECT_TRUE(exited_with(run, 0)) << "status " << run.status << " (90: hung up at once, 91: never)";
+  EXPECT_TRUE(exited_with(run, 0)) << "status " << run.status
+                                   << " (90: hung up at once, 91: never, 92: no ready byte)";
 
   Pipe input;
   const auto piped = run_in_child(

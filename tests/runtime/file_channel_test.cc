@@ -14,7 +14,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "runtime/channel.h"
 #include "runtime/report_condition.h"
@@ -39,7 +41,9 @@ class FileChannel : public testing::Test {
   void TearDown() override {
     reset_channels_for_testing();
     ASSERT_EQ(::chdir(old_directory_.c_str()), 0);
-    std::system(("rm -rf '" + directory_ + "'").c_str());
+    std::error_code error;
+    std::filesystem::remove_all(directory_, error);
+    EXPECT_FALSE(error) << directory_ << ": " << error.message();
   }
 
   // The failure that opening `name` reports.
