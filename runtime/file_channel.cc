@@ -71,17 +71,24 @@ bool is_stream(StandardStream stream, const FileIdentity& file) {
   return platform_file_identity(platform_standard_handle(stream), identity) && identity == file;
 }
 
-// Ends the run when the file just opened on `handle` as `name` has a role
-// in the run already (open_file_channel's header says which).  Checked
-// before anything is written, so that neither role loses a byte.
-void refuse_two_roles(int number, const HeapText& shown_name, std::string_view name, SystemHandle handle,
-                      OpenStatus status, const char* kept_name) {
-  FileIdentity file;
-  if (!platform_file_identity(handle, file)) return;
+// Ends the run when `file`, to be opened as `name`, is a standard stream
+// that the run writes (open_file_channel's header says which).
+void refuse_stream_roles(int number, const HeapText& shown_name, std::string_view name,
+                         const FileIdentity& file, OpenStatus status) {
   if (is_stream(StandardStream::output, file)) fail_as_one_file(number, shown_name, "standard output", name);
   if (status == OpenStatus::replace && is_stream(StandardStream::error, file)) {
     fail_as_one_file(number, shown_name, "standard error", name);
   }
+}
+
+// Ends the run when the file just opened on `handle` as `name` has a role
+// in the run already.  Checked before anything is written, so that neither
+// role loses a byte.
+void refuse_two_roles(int number, const HeapText& shown_name, std::string_view name, SystemHandle handle,
+                      OpenStatus status, const char* kept_name) {
+  FileIdentity file;
+  if (!platform_file_identity(handle, file)) return;
+  refuse_stream_roles(number, shown_name, name, file, status);
   if (kept_name == nullptr) return;
   FileIdentity kept;
   SystemError error = 0;
@@ -121,7 +128,17 @@ Channel& open_file_channel(int number, std::string_view name, OpenStatus status,
     refused_error = error;
     handle = platform_open(path.c_str(), FileAccess::read_only, sharing, error);
   }
-  if (handle == kNoSystemHandle) fail_open(number, shown_name, platform_classify_open_error(error), error);
+  if (handle == kNoSystemHandle) {
+    // A standard stream on the file may be why the open failed: on Windows
+    // it holds the file for writing, and the sole writer's open meets a
+    // sharing violation.  Then the stream is what is reported.
+    FileIdentity file;
+    SystemError unknown = 0;
+    if (platform_name_identity(path.c_str(), file, unknown)) {
+      refuse_stream_roles(number, shown_name, path.c_str(), file, status);
+    }
+    fail_open(number, shown_name, platform_classify_open_error(error), error);
+  }
   refuse_two_roles(number, shown_name, path.c_str(), handle, status, kept_name);
 
   Channel& channel = connect_channel(number, shown_name, handle);

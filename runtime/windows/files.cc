@@ -41,12 +41,22 @@ SystemHandle platform_open(const char* name, FileAccess access, FileSharing shar
 
 namespace {
 
+constexpr DWORD kSharedWithAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 bool identity_of(HANDLE handle, FileIdentity& identity) {
+  if (::GetFileType(handle) != FILE_TYPE_DISK) return false;
   BY_HANDLE_FILE_INFORMATION information{};
-  if (::GetFileType(handle) != FILE_TYPE_DISK || !::GetFileInformationByHandle(handle, &information) ||
-      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    return false;
+  if (!::GetFileInformationByHandle(handle, &information)) {
+    // A handle without the right to read the attributes (one for writing
+    // only, as a shell's redirection may be) is opened anew with that right
+    // alone, which keeps nobody out.
+    const HANDLE reopened = ::ReOpenFile(handle, FILE_READ_ATTRIBUTES, kSharedWithAll, 0);
+    if (reopened == INVALID_HANDLE_VALUE) return false;
+    const bool known = ::GetFileInformationByHandle(reopened, &information);
+    ::CloseHandle(reopened);
+    if (!known) return false;
   }
+  if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
   identity.volume = information.dwVolumeSerialNumber;
   identity.file = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
   return true;
@@ -63,8 +73,7 @@ bool platform_name_identity(const char* name, FileIdentity& identity, SystemErro
   const std::wstring wide_name = windows::openable_name(windows::wide_from_utf8(name));
   // For its attributes alone, which no share mode keeps out, and sharing
   // everything, so that it keeps nobody out meanwhile.
-  const HANDLE handle = ::CreateFileW(wide_name.c_str(), FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+  const HANDLE handle = ::CreateFileW(wide_name.c_str(), FILE_READ_ATTRIBUTES, kSharedWithAll, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     error = last_error();

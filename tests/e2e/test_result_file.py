@@ -94,6 +94,8 @@ class OneFileInTwoRoles(VelkTestCase):
         # (stream, file, the shell's mode): the channel whose open finds it,
         # and what the file holds after the run.  A stream the shell emptied
         # (`>`) stays empty; one it appends to (`>>`) keeps its bytes.
+        self.skip_on_windows("Wine cannot tell the file of a handle that it made from a Unix descriptor; "
+                             "tests/windows/test_standard_handles.py gives velk.exe handles of Windows' own")
         files = {ex.FAULT_FILE: FAULT_CONTENT, ex.RESULT_FILE: OLD_CONTENT}
         cases = [
             (1, ex.RESULT_FILE, "wb", "standard output", 99, {ex.RESULT_FILE: b""}),
