@@ -269,6 +269,7 @@ class PlantedLinks(VelkTestCase):
             ("the owner's in another's folder", 0o755, NOBODY, NOBODY, False, True),
             ("another's in a folder nobody else may write", 0o755, None, NOBODY, False, True),
             ("one's own in a sticky folder of one's own", 0o1777, None, None, False, True),
+            ("one's own in one's own folder", 0o755, None, None, False, True),
         ]
         for what, folder_mode, folder_owner, link_owner, as_nobody, followed in cases:
             for dangling in (False, True):
