@@ -28,10 +28,6 @@ SystemError lock_for_sole_writer(int fd) {
   return 0;
 }
 
-}  // namespace
-
-namespace {
-
 // Opens the last component of the walk as `access` asks, creating it when
 // it is missing, without following a link there: the descriptor, or -1
 // with errno (ELOOP when a link is there).

@@ -172,13 +172,7 @@ int openat(int folder, const char *path, int flags, ...) {
   return open_file(folder, path, flags, mode);
 }
 
-int openat64(int folder, const char *path, int flags, ...) {
-  va_list arguments;
-  va_start(arguments, flags);
-  const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(arguments, mode_t) : 0;
-  va_end(arguments);
-  return open_file(folder, path, flags, mode);
-}
+int openat64(int folder, const char *path, int flags, ...) __attribute__((alias("openat")));
 
 int close(int fd) {
   configure();
