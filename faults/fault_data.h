@@ -1,9 +1,9 @@
 // The fault source file and its loading into the run state.
 #pragma once
 
-namespace velk {
+#include "runtime/channel_numbers.h"  // kFaultSourceFileName
 
-inline constexpr const char* kFaultSourceFileName = "1Fault_Source_Data.txt";
+namespace velk {
 
 // Loads "1Fault_Source_Data.txt" on channel 1 into RUN_STATE's NUM_FAULTS
 // and FAULTS, and closes channel 1, with IDX left past the last row

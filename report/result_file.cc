@@ -6,7 +6,7 @@
 namespace velk {
 
 extern "C" __attribute__((noinline)) void RESULTS() {
-  open_file_channel(kResultFileChannel, kResultFileName, OpenStatus::replace);
+  open_file_channel(kResultFileChannel, kResultFileName, OpenStatus::replace, kFaultSourceFileName);
 }
 
 }  // namespace velk

@@ -9,7 +9,8 @@ FailureObserver failure_observer = nullptr;
 
 void set_failure_observer(FailureObserver observer) { failure_observer = observer; }
 
-void observe_failure(CONDITION_CODE code, std::initializer_list<MessageValue> values, int saved_error) {
+void observe_failure(CONDITION_CODE code, std::initializer_list<MessageValue> values, int saved_error,
+                     std::string_view own_text) {
   if (failure_observer == nullptr) return;
   ObservedFailure failure;
   failure.code = code;
@@ -19,6 +20,7 @@ void observe_failure(CONDITION_CODE code, std::initializer_list<MessageValue> va
     failure.channel_name = values.begin()[1].text;
   }
   failure.saved_error = saved_error;
+  failure.own_text = own_text;
   failure_observer(failure);
 }
 

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "runtime/bounded_text.h"
 #include "runtime/channel.h"
 #include "runtime/heap_bytes.h"
 #include "runtime/platform.h"
@@ -51,6 +52,53 @@ OpenFailure open_failure_of(OpenFailureKind kind) {
   report_with_system_text(severe(failure.number), failure.system_text ? error : 0, {number, name.c_str()});
 }
 
+// The report of a file found in two roles: `first` and `second` name the
+// roles (a standard stream, or a file by its name as given).
+[[noreturn]] void fail_as_one_file(int number, const HeapText& name, std::string_view first,
+                                   std::string_view second) {
+  // Static: channels are opened one at a time on the one thread.
+  static char text[2 * kFullPathBytes];
+  BoundedText line(text, sizeof text);
+  line.put(first);
+  line.put(" and ");
+  line.put(second);
+  line.put(" are one file");
+  report_with_own_text(severe(Message::open_failure), {text, line.size()}, {number, name.c_str()});
+}
+
+bool is_stream(StandardStream stream, const FileIdentity& file) {
+  FileIdentity identity;
+  return platform_file_identity(platform_standard_handle(stream), identity) && identity == file;
+}
+
+// Ends the run when `file`, to be opened as `name`, is a standard stream
+// that the run writes (open_file_channel's header says which).
+void refuse_stream_roles(int number, const HeapText& shown_name, std::string_view name,
+                         const FileIdentity& file, OpenStatus status) {
+  if (is_stream(StandardStream::output, file)) fail_as_one_file(number, shown_name, "standard output", name);
+  if (status == OpenStatus::replace && is_stream(StandardStream::error, file)) {
+    fail_as_one_file(number, shown_name, "standard error", name);
+  }
+}
+
+// Ends the run when the file just opened on `handle` as `name` has a role
+// in the run already.  Checked before anything is written, so that neither
+// role loses a byte.
+void refuse_two_roles(int number, const HeapText& shown_name, std::string_view name, SystemHandle handle,
+                      OpenStatus status, const char* kept_name) {
+  FileIdentity file;
+  if (!platform_file_identity(handle, file)) return;
+  refuse_stream_roles(number, shown_name, name, file, status);
+  if (kept_name == nullptr) return;
+  FileIdentity kept;
+  SystemError error = 0;
+  if (platform_name_identity(kept_name, kept, error) && kept == file) {
+    fail_as_one_file(number, shown_name, name, kept_name);
+  }
+  // Not known not to be the kept file, this one may not change.
+  if (error != 0) fail_open(number, shown_name, platform_classify_open_error(error), error);
+}
+
 // A copy of `text` with its terminator; no memory for it ends the run.
 void keep_text(HeapText& kept, std::string_view text) {
   if (!kept.assign(text)) report_severe(Message::no_virtual_memory);
@@ -58,7 +106,7 @@ void keep_text(HeapText& kept, std::string_view text) {
 
 }  // namespace
 
-Channel& open_file_channel(int number, std::string_view name, OpenStatus status) {
+Channel& open_file_channel(int number, std::string_view name, OpenStatus status, const char* kept_name) {
   const std::string_view trimmed = trim_blanks(name);
   HeapText shown_name;
   keep_text(shown_name, shown_name_of(trimmed));
@@ -67,19 +115,31 @@ Channel& open_file_channel(int number, std::string_view name, OpenStatus status)
   HeapText path;
   keep_text(path, trimmed);
   if (path.size() == 0) fail_open(number, shown_name, OpenFailureKind::bad_name, 0);
-  const bool read_only = status == OpenStatus::open_or_create && platform_is_pipe_for_reading(path.c_str());
+  const FileAccess access =
+      status == OpenStatus::open_or_create ? FileAccess::read_write_unless_pipe : FileAccess::read_write;
   // A file that is replaced is written by one run at a time: a second run
   // in the same folder would write its own block over the first one's.
   const FileSharing sharing = status == OpenStatus::replace ? FileSharing::sole_writer : FileSharing::shared;
   SystemError error = 0;
-  SystemHandle handle =
-      platform_open(path.c_str(), read_only ? FileAccess::read_only : FileAccess::read_write, sharing, error);
+  SystemHandle handle = platform_open(path.c_str(), access, sharing, error);
   SystemError refused_error = 0;
+  // A refused link is refused again for reading only.
   if (handle == kNoSystemHandle && platform_access_refused(error)) {
     refused_error = error;
     handle = platform_open(path.c_str(), FileAccess::read_only, sharing, error);
   }
-  if (handle == kNoSystemHandle) fail_open(number, shown_name, platform_classify_open_error(error), error);
+  if (handle == kNoSystemHandle) {
+    // A standard stream on the file may be why the open failed: on Windows
+    // it holds the file for writing, and the sole writer's open meets a
+    // sharing violation.  Then the stream is what is reported.
+    FileIdentity file;
+    SystemError unknown = 0;
+    if (platform_name_identity(path.c_str(), file, unknown)) {
+      refuse_stream_roles(number, shown_name, path.c_str(), file, status);
+    }
+    fail_open(number, shown_name, platform_classify_open_error(error), error);
+  }
+  refuse_two_roles(number, shown_name, path.c_str(), handle, status, kept_name);
 
   Channel& channel = connect_channel(number, shown_name, handle);
   ChannelStatement statement(channel);

@@ -32,12 +32,24 @@ enum class OpenStatus {
 // open is refused at once, as open_failure with the system-text line, before
 // a byte of the file changes.  No memory for the name is no_virtual_memory.
 //
+// One file in two roles: before a byte of the file changes, the file is
+// found out when it is standard output (which the run writes), with
+// `replace` when it is standard error (where a report goes), and when it is
+// the file that `kept_name` names (a file this one must never be: the fault
+// table, for the result file).  That is open_failure, with a line that
+// names the two in place of the system text ("velk: standard output and
+// VELK_RESULT.txt are one file"), and the file keeps every byte.  Only
+// regular files count: a device or a pipe is no file that others' bytes
+// can overwrite.  A symbolic link that the platform refuses to follow
+// (platform_open) is file_access_denied.
+//
 // The channel is entered in the table only once its file is open, so an
 // end-of-run closing never meets a channel without a file.  With
 // `open_or_create`, a FIFO is opened for reading only (for reading and
 // writing, the program would hold a writer of its own and never see the
 // end), so that reading it ends at its writer's end.
-Channel& open_file_channel(int number, std::string_view name, OpenStatus status);
+Channel& open_file_channel(int number, std::string_view name, OpenStatus status,
+                           const char* kept_name = nullptr);
 
 // Closes a channel's file and forgets the channel.  A failing close is
 // reported as Message::close_error after the system-text line, and the run

@@ -96,7 +96,15 @@ const char* platform_usage_argument();
 
 // ---- Files ----
 
-enum class FileAccess { read_write, read_only };
+enum class FileAccess {
+  read_write,
+  read_only,
+  // Reading and writing, except that a named pipe is opened for reading
+  // only: opened for writing too, the program would be one of its own
+  // writers and never see the end.  Decided on what the open finds at the
+  // name, never by an earlier look that could be undone meanwhile.
+  read_write_unless_pipe,
+};
 
 // What others may do with the file while the program has it open.
 enum class FileSharing {
@@ -114,12 +122,40 @@ enum class FileSharing {
 // (on Windows, one that lets others only read the file) is made for
 // reading only: writing through the handle then fails.  Returns
 // kNoSystemHandle with the system's error in `error` on failure.
+//
+// On POSIX a symbolic link at the name's last component is followed only
+// where no other user could have planted it: in a folder that users other
+// than the running one may write (group or others may write it, or another
+// user owns it), only a link of the running user or of the folder's owner
+// is followed.  Any other is refused (EACCES) and never followed, not even
+// to create its target; each link on the way is judged so in its own
+// folder, by what was opened, not by a look before the open.  (Windows:
+// making a link needs a privilege there, and links are followed as the
+// system does.)
 SystemHandle platform_open(const char* name, FileAccess access, FileSharing sharing, SystemError& error);
 
-// True when `name` is a named pipe that has to be opened for reading only:
-// opened for writing too, the program would be one of its own writers and
-// never see the end.
-bool platform_is_pipe_for_reading(const char* name);
+// What makes a file the same file under two names or handles: the device
+// and the inode on POSIX, the volume serial and the file index on Windows.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t file = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// The identity of the regular file that `handle` is open on; false when it
+// is no regular file (a pipe, a terminal, a console, a device, a folder,
+// the place-holder of a stream received closed, no handle at all), which
+// shares its bytes with no file of a name.
+bool platform_file_identity(SystemHandle handle, FileIdentity& identity);
+
+// The identity of the regular file that an open of `name` would reach,
+// found as platform_open finds it (following only the links that it
+// follows), without opening the file for reading or writing and without
+// keeping anyone out meanwhile.  False with `error` 0 when the name reaches
+// no regular file (nothing there, a link that is refused or too many, a
+// folder that may not be searched, anything but a regular file); false with
+// the system's error when the system could not tell.
+bool platform_name_identity(const char* name, FileIdentity& identity, SystemError& error);
 
 // True when an open was refused for the access it asked for (access
 // denied, write protection), so that a read-only attempt may succeed.

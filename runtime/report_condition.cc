@@ -49,4 +49,9 @@ void report_with_system_text(CONDITION_CODE code, int system_error,
   severe_end(code, values, system_error);
 }
 
+void report_with_own_text(CONDITION_CODE code, std::string_view text,
+                          std::initializer_list<MessageValue> values) {
+  severe_end(code, values, 0, text);
+}
+
 }  // namespace velk

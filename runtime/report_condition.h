@@ -6,6 +6,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <string_view>
 
 #include "runtime/condition_code.h"
 #include "runtime/message_line.h"
@@ -41,5 +42,10 @@ enum class Disposal {
 // channel was entered).
 [[noreturn]] void report_with_system_text(CONDITION_CODE code, int system_error,
                                           std::initializer_list<MessageValue> values);
+
+// The same for a failure that the run-time explains itself: a line
+// "velk: <text>" stands where the system-text line would.
+[[noreturn]] void report_with_own_text(CONDITION_CODE code, std::string_view text,
+                                       std::initializer_list<MessageValue> values);
 
 }  // namespace velk

@@ -98,10 +98,15 @@ void CLOSE_ALL_CHANNELS() {
   }
 }
 
-void severe_end(CONDITION_CODE code, std::initializer_list<MessageValue> values, int system_error) {
-  observe_failure(code, values, system_error);
+void severe_end(CONDITION_CODE code, std::initializer_list<MessageValue> values, int system_error,
+                std::string_view own_text) {
+  observe_failure(code, values, system_error, own_text);
   std::size_t n = 0;
-  if (system_error != 0) n = format_system_text_line(system_error, report_lines, kSystemTextLineCapacity);
+  if (system_error != 0) {
+    n = format_system_text_line(system_error, report_lines, kSystemTextLineCapacity);
+  } else if (!own_text.empty()) {
+    n = format_text_line(own_text, report_lines, kSystemTextLineCapacity);
+  }
   n += compose_line(code, values, report_lines + n, kLineCapacity);
   report_lines_untaken.store(n);
   claim_run_end_for_program();

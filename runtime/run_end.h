@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string_view>
 
 #include "runtime/condition_code.h"
 #include "runtime/message_line.h"
@@ -54,14 +55,15 @@ void CLOSE_ALL_CHANNELS();
 
 // The severe end: shows the failure to the failure observer (the tests'
 // seam), claims the end for the program, writes the system-text
-// line for `system_error` (none when it is 0) and the message line for
+// line for `system_error` (when it is 0, a line of `own_text` in its place,
+// or none when that is empty too) and the message line for
 // `code` to standard error in one piece, then makes the traceback and
 // writes it after them, then end_run with the whole code (of which the
 // platform may keep only the low bits).  The lines are composed before the
 // claim and go out right after it: the traceback takes a while to make,
 // and a console event that comes meanwhile cuts only the traceback short.
 [[noreturn]] void severe_end(CONDITION_CODE code, std::initializer_list<MessageValue> values,
-                             int system_error = 0);
+                             int system_error = 0, std::string_view own_text = {});
 
 // A console event that came once the program had claimed the end: writes
 // the severe end's lines when the event came between the claim and their

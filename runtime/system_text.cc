@@ -10,12 +10,14 @@ namespace velk {
 
 std::size_t format_system_text_line(int error, char* out, std::size_t capacity) {
   char text[kMaxSystemTextLength + 1];
-  const std::string_view system_text = platform_system_text(error, text, sizeof text);
+  return format_text_line(platform_system_text(error, text, sizeof text), out, capacity);
+}
 
+std::size_t format_text_line(std::string_view text, char* out, std::size_t capacity) {
   BoundedText line(out, capacity);
   line.put(kRunTimeTag);
   line.put(": ");
-  const std::string_view kept = system_text.substr(0, kMaxSystemTextLength);
+  const std::string_view kept = text.substr(0, kMaxSystemTextLength);
   line.put(kept);
   // A system that ends its texts with a line end of its own keeps it.
   if (kept.empty() || kept.back() != '\n') line.put("\r\n");

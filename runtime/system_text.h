@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 namespace velk {
 
@@ -14,5 +15,8 @@ inline constexpr std::size_t kMaxSystemTextLength = 1023;
 // with the line end the system gives its text, or "\r\n" when it gives
 // none, and returns the length.
 std::size_t format_system_text_line(int error, char* out, std::size_t capacity);
+
+// The same line for a text of the run-time's own in place of the system's.
+std::size_t format_text_line(std::string_view text, char* out, std::size_t capacity);
 
 }  // namespace velk

@@ -1,4 +1,5 @@
-// Opening files, their full paths and cutting them on POSIX.
+// Opening files, their identities, their full paths and cutting them on
+// POSIX.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "runtime/platform.h"
+#include "runtime/posix/name_walk.h"
 
 namespace velk {
 
@@ -26,18 +28,54 @@ SystemError lock_for_sole_writer(int fd) {
   return 0;
 }
 
+// Opens the last component of the walk as `access` asks, creating it when
+// it is missing, without following a link there: the descriptor, or -1
+// with errno (ELOOP when a link is there).
+int open_last_component(const NameWalk& walk, FileAccess access) {
+  constexpr int kReadWrite = O_RDWR | O_CREAT | O_NOFOLLOW;
+  constexpr int kReadOnly = O_RDONLY | O_CREAT | O_NOFOLLOW;
+  if (access != FileAccess::read_write_unless_pipe) {
+    return open_in_folder(walk.folder(), walk.last(),
+                          access == FileAccess::read_only ? kReadOnly : kReadWrite, 0666);
+  }
+  // A named pipe is told before the open: an open for writing would make
+  // the program one of its writers, if only for a moment (a writer waiting
+  // for its reader would then write to nobody).  What was opened is looked
+  // at again, in case the name changed in between.
+  struct stat status {};
+  const bool pipe =
+      ::fstatat(walk.folder(), walk.last(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISFIFO(status.st_mode);
+  const int fd = open_in_folder(walk.folder(), walk.last(), pipe ? kReadOnly : kReadWrite, 0666);
+  if (fd < 0 || pipe) return fd;
+  if (::fstat(fd, &status) != 0) {
+    const int error = errno;
+    ::close(fd);  // nothing was read or written through it
+    errno = error;
+    return -1;
+  }
+  if (!S_ISFIFO(status.st_mode)) return fd;
+  ::close(fd);
+  return open_in_folder(walk.folder(), walk.last(), kReadOnly, 0666);
+}
+
+bool identity_of(const struct stat& status, FileIdentity& identity) {
+  if (!S_ISREG(status.st_mode)) return false;
+  identity.volume = static_cast<std::uint64_t>(status.st_dev);
+  identity.file = static_cast<std::uint64_t>(status.st_ino);
+  return true;
+}
+
 }  // namespace
 
 SystemHandle platform_open(const char* name, FileAccess access, FileSharing sharing, SystemError& error) {
-  const int flags = (access == FileAccess::read_write ? O_RDWR : O_RDONLY) | O_CREAT | O_CLOEXEC;
-  // Tried again when a signal interrupts it (a FIFO waits for its writer).
-  int fd;
-  while ((fd = ::open(name, flags, 0666)) < 0) {
-    if (errno != EINTR) {
-      error = errno;
-      return kNoSystemHandle;
-    }
+  NameWalk walk(name);
+  error = walk.error();
+  int fd = -1;
+  while (error == 0 && (fd = open_last_component(walk, access)) < 0) {
+    error = errno;
+    if (error == ELOOP) error = walk.follow_link();
   }
+  if (error != 0) return kNoSystemHandle;
   if (sharing == FileSharing::sole_writer) {
     if (const SystemError lock_error = lock_for_sole_writer(fd); lock_error != 0) {
       ::close(fd);  // nothing was written through it
@@ -45,13 +83,39 @@ SystemHandle platform_open(const char* name, FileAccess access, FileSharing shar
       return kNoSystemHandle;
     }
   }
-  error = 0;
   return fd;
 }
 
-bool platform_is_pipe_for_reading(const char* name) {
+bool platform_file_identity(SystemHandle handle, FileIdentity& identity) {
   struct stat status {};
-  return ::stat(name, &status) == 0 && S_ISFIFO(status.st_mode);
+  return handle != kNoSystemHandle && ::fstat(static_cast<int>(handle), &status) == 0 &&
+         identity_of(status, identity);
+}
+
+bool platform_name_identity(const char* name, FileIdentity& identity, SystemError& error) {
+  NameWalk walk(name);
+  error = walk.error();
+  struct stat status {};
+  while (error == 0) {
+    if (::fstatat(walk.folder(), walk.last(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      error = errno;
+    } else if (S_ISLNK(status.st_mode)) {
+      error = walk.follow_link();
+    } else {
+      return identity_of(status, identity);
+    }
+  }
+  // Where an open of the name would fail for want of a file to open, the
+  // name reaches no file.
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case EACCES:
+    case ELOOP:
+    case ENAMETOOLONG: error = 0; break;
+    default: break;
+  }
+  return false;
 }
 
 bool platform_access_refused(SystemError error) {

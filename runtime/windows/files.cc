@@ -1,7 +1,9 @@
-// Opening files, their full paths and cutting them, through the
-// wide-character API, so that any name the system allows can be opened.
+// Opening files, their identities, their full paths and cutting them,
+// through the wide-character API, so that any name the system allows can be
+// opened.
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 #include "runtime/platform.h"
@@ -17,7 +19,8 @@ using windows::last_error;
 
 SystemHandle platform_open(const char* name, FileAccess access, FileSharing sharing, SystemError& error) {
   const std::wstring wide_name = windows::openable_name(windows::wide_from_utf8(name));
-  const DWORD wanted = access == FileAccess::read_write ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+  // Named pipes are not files of the working directory on Windows.
+  const DWORD wanted = access == FileAccess::read_only ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   // Others may read, rename and delete the file meanwhile, as on POSIX, and
   // write it unless the program is to be its sole writer; a program that
   // holds it without sharing makes the open fail (ERROR_SHARING_VIOLATION).
@@ -45,8 +48,62 @@ SystemHandle platform_open(const char* name, FileAccess access, FileSharing shar
   return as_system_handle(handle);
 }
 
-// Named pipes are not files of the working directory on Windows.
-bool platform_is_pipe_for_reading(const char*) { return false; }
+namespace {
+
+constexpr DWORD kSharedWithAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+bool identity_of(HANDLE handle, FileIdentity& identity) {
+  if (::GetFileType(handle) != FILE_TYPE_DISK) return false;
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!::GetFileInformationByHandle(handle, &information)) {
+    // A handle without the right to read the attributes (one for writing
+    // only, as a shell's redirection may be) is opened anew with that right
+    // alone, which keeps nobody out.
+    const HANDLE reopened = ::ReOpenFile(handle, FILE_READ_ATTRIBUTES, kSharedWithAll, 0);
+    if (reopened == INVALID_HANDLE_VALUE) return false;
+    const bool known = ::GetFileInformationByHandle(reopened, &information);
+    ::CloseHandle(reopened);
+    if (!known) return false;
+  }
+  if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
+  identity.volume = information.dwVolumeSerialNumber;
+  identity.file = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+  return true;
+}
+
+}  // namespace
+
+bool platform_file_identity(SystemHandle handle, FileIdentity& identity) {
+  // A process may have received NULL for a standard handle.
+  return handle != kNoSystemHandle && handle != 0 && identity_of(as_handle(handle), identity);
+}
+
+bool platform_name_identity(const char* name, FileIdentity& identity, SystemError& error) {
+  const std::wstring wide_name = windows::openable_name(windows::wide_from_utf8(name));
+  // For its attributes alone, which no share mode keeps out, and sharing
+  // everything, so that it keeps nobody out meanwhile.
+  const HANDLE handle = ::CreateFileW(wide_name.c_str(), FILE_READ_ATTRIBUTES, kSharedWithAll, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = last_error();
+    // Where an open of the name would fail for want of a file to open (a
+    // folder is refused as access denied), the name reaches no file.
+    switch (error) {
+      case ERROR_FILE_NOT_FOUND:
+      case ERROR_PATH_NOT_FOUND:
+      case ERROR_ACCESS_DENIED:
+      case ERROR_INVALID_NAME:
+      case ERROR_BAD_PATHNAME:
+      case ERROR_FILENAME_EXCED_RANGE: error = 0; break;
+      default: break;
+    }
+    return false;
+  }
+  error = 0;
+  const bool known = identity_of(handle, identity);
+  ::CloseHandle(handle);
+  return known;
+}
 
 bool platform_access_refused(SystemError error) {
   return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT;

@@ -138,11 +138,12 @@ ssize_t write(int fd, const void *buffer, size_t count) {
   return syscall(SYS_write, fd, buffer, count);
 }
 
-static int open_file(const char *path, int flags, mode_t mode) {
+/* open and openat count as one kind; the log names the file as given. */
+static int open_file(int folder, const char *path, int flags, mode_t mode) {
   unsafe("open");
   const int outcome = outcome_of(k_open);
   if (outcome > 0) return errno = outcome, -1;
-  const int fd = (int)syscall(SYS_openat, AT_FDCWD, path, flags, mode);
+  const int fd = (int)syscall(SYS_openat, folder, path, flags, mode);
   if (fd >= 0) note("open %d %s\n", fd, path);
   return fd;
 }
@@ -152,7 +153,7 @@ int open(const char *path, int flags, ...) {
   va_start(arguments, flags);
   const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(arguments, mode_t) : 0;
   va_end(arguments);
-  return open_file(path, flags, mode);
+  return open_file(AT_FDCWD, path, flags, mode);
 }
 
 int open64(const char *path, int flags, ...) {
@@ -160,8 +161,18 @@ int open64(const char *path, int flags, ...) {
   va_start(arguments, flags);
   const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(arguments, mode_t) : 0;
   va_end(arguments);
-  return open_file(path, flags, mode);
+  return open_file(AT_FDCWD, path, flags, mode);
 }
+
+int openat(int folder, const char *path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(arguments, mode_t) : 0;
+  va_end(arguments);
+  return open_file(folder, path, flags, mode);
+}
+
+int openat64(int folder, const char *path, int flags, ...) __attribute__((alias("openat")));
 
 int close(int fd) {
   configure();

@@ -1,7 +1,8 @@
 """velk run as a hostile system runs it: a file-size limit, a nearly full
 file system, non-blocking standard descriptors, a FIFO for the fault file, a
 standard error that blocks the report, a program file deleted while it runs,
-a file or FIFO at the name the loader gives the kernel's module.
+a file or FIFO at the name the loader gives the kernel's module, links
+planted at the two fixed names.
 """
 
 import fcntl
@@ -232,6 +233,133 @@ class FifoFaultFile(VelkTestCase):
         out, err, status, result, _ = self.run_with_fifo(ex.fault_file(faults))
         self.assertEqual((out, result), ex.choice_one_run(faults))
         self.assertEqual((err, status), (b"", 0))
+
+
+NOBODY = 65534  # the unprivileged user that runs velk where a test drops root
+THIRD = 65533  # a user who is neither the running one nor the folder's owner
+PLANTED_FAULTS = [ex.Fault(1, 7.0, 10.0)]
+PLANTED_TABLE = ex.fault_file(PLANTED_FAULTS)
+PLANTED_CONSOLE, PLANTED_RESULT = ex.choice_one_run(PLANTED_FAULTS)
+OLD_TARGET = b"a file that only its owner may change\n"
+
+
+def owned(path, owner):
+    """Gives `path` (a link itself, not its target) to `owner`; None keeps it the test's."""
+    if owner is not None:
+        os.lchown(path, owner, owner)
+
+
+class PlantedLinks(VelkTestCase):
+    """A link at a fixed name is followed only where nobody but the running
+    user and the folder's owner could have made it; another's is refused
+    (message 9, as a refused open) and never followed, not even to create
+    its target.  Owners other than the test's own user need root to make."""
+
+    def run_with_link(self, name, target, folder_mode, folder_owner, link_owner, as_nobody, files):
+        def prepare(directory):
+            owned(directory, folder_owner)
+            if "target.txt" in files:
+                os.chmod(os.path.join(directory, "target.txt"), 0o666)
+            os.symlink(target, os.path.join(directory, name))
+            owned(os.path.join(directory, name), link_owner)
+
+        return self.run_velk(files=files, directory_mode=folder_mode, prepare=prepare, stdin=b"1\n\n",
+                             unprivileged=as_nobody)
+
+    def test_a_link_at_the_result_file(self):
+        # (what, folder mode, folder owner, link owner, velk as nobody,
+        # followed); None is the test's own user, as whom velk runs unless
+        # it runs as nobody.
+        cases = [
+            ("another's in a sticky folder all may write", 0o1777, None, NOBODY, False, False),
+            ("another's in a folder its group may write", 0o775, None, NOBODY, False, False),
+            ("a third user's in another's folder", 0o755, NOBODY, THIRD, False, False),
+            ("the folder owner's in a sticky folder", 0o1777, None, None, True, True),
+            ("the running user's in a sticky folder", 0o1777, None, NOBODY, True, True),
+            ("the owner's in another's folder", 0o755, NOBODY, NOBODY, False, True),
+            ("another's in a folder nobody else may write", 0o755, None, NOBODY, False, True),
+            ("one's own in a sticky folder of one's own", 0o1777, None, None, False, True),
+            ("one's own in one's own folder", 0o755, None, None, False, True),
+        ]
+        for what, folder_mode, folder_owner, link_owner, as_nobody, followed in cases:
+            for dangling in (False, True):
+                with self.subTest(what, dangling=dangling):
+                    if not AS_ROOT and (as_nobody or folder_owner or link_owner):
+                        self.skipTest("only root can make a link or a folder of another user")
+                    # A target in the folder, which the running user may write.
+                    files = {ex.FAULT_FILE: PLANTED_TABLE}
+                    if not dangling:
+                        files["target.txt"] = OLD_TARGET
+                    run = self.run_with_link(ex.RESULT_FILE, "target.txt", folder_mode, folder_owner,
+                                             link_owner, as_nobody, files)
+                    if followed:
+                        self.assertEqual((run.stdout, run.files),
+                                         (PLANTED_CONSOLE, {ex.FAULT_FILE: PLANTED_TABLE,
+                                                            "target.txt": PLANTED_RESULT}))
+                        self.assertCleanEnd(run)
+                    else:
+                        self.assertEqual((run.stdout, run.files), (b"", files))
+                        self.assertSevere(run, 9, channel_message(9, "permission to access file denied", 99,
+                                                                  path_in(run, ex.RESULT_FILE)))
+
+
+    def test_the_attack_as_found(self):
+        # nobody plants links in a sticky folder that all may write: the
+        # result file's to a file of root's, the fault file's to a file not
+        # there yet, then to a FIFO (which would keep the run waiting, were
+        # it followed); root runs velk there.
+        if not AS_ROOT:
+            self.skipTest("only root can run velk where another user has planted a link")
+        with tempfile.TemporaryDirectory(prefix="velk-planted-") as elsewhere:
+            roots = os.path.join(elsewhere, "roots")
+            with open(roots, "wb") as out:
+                out.write(OLD_TARGET)
+            os.chmod(roots, 0o600)
+            new = os.path.join(elsewhere, "new")
+            fifo = os.path.join(elsewhere, "fifo")
+            os.mkfifo(fifo)
+
+            def planting(links):
+                def prepare(directory):
+                    for name, target in links:
+                        subprocess.run(list(UNPRIVILEGED) + ["ln", "-s", target, name], cwd=directory,
+                                       check=True)
+                return prepare
+
+            run = self.run_velk(directory_mode=0o1777, stdin=b"1\n\n",
+                                prepare=planting([(ex.RESULT_FILE, roots), (ex.FAULT_FILE, new)]))
+            self.assertEqual((run.stdout, run.files), (b"", {}))
+            self.assertSevere(run, 9, channel_message(9, "permission to access file denied", 99,
+                                                      path_in(run, ex.RESULT_FILE)))
+            for target in (new, fifo):
+                with self.subTest(table=os.path.basename(target)):
+                    run = self.run_velk(directory_mode=0o1777, stdin=b"1\n\n",
+                                        prepare=planting([(ex.FAULT_FILE, target)]))
+                    self.assertEqual((run.stdout, run.files), (b"", {ex.RESULT_FILE: b""}))
+                    self.assertSevere(run, 9, channel_message(9, "permission to access file denied", 1,
+                                                              path_in(run, ex.FAULT_FILE)))
+            with open(roots, "rb") as source:
+                self.assertEqual(source.read(), OLD_TARGET)
+            self.assertEqual(sorted(os.listdir(elsewhere)), ["fifo", "roots"])
+
+    def test_each_link_on_the_way_is_judged(self):
+        # One's own link in one's own folder, to a link that another user
+        # planted in a sticky folder: the second is refused.
+        if not AS_ROOT:
+            self.skipTest("only root can make a link of another user")
+
+        def prepare(directory):
+            shared = os.path.join(directory, "shared")
+            os.mkdir(shared)
+            os.chmod(shared, 0o1777)
+            os.symlink("../target.txt", os.path.join(shared, "planted"))
+            owned(os.path.join(shared, "planted"), NOBODY)
+            os.symlink("shared/planted", os.path.join(directory, ex.RESULT_FILE))
+
+        run = self.run_velk(files={ex.FAULT_FILE: PLANTED_TABLE}, prepare=prepare, stdin=b"1\n\n")
+        self.assertEqual((run.stdout, run.files), (b"", {ex.FAULT_FILE: PLANTED_TABLE}))
+        self.assertSevere(run, 9, channel_message(9, "permission to access file denied", 99,
+                                                  path_in(run, ex.RESULT_FILE)))
 
 
 class EventWhileTheReportIsBlocked(VelkTestCase):

@@ -87,6 +87,62 @@ class ConsoleStreams(VelkTestCase):
                           system_text="Bad file descriptor")
 
 
+def one_file_line(first, second):
+    """The line that names two roles of one file."""
+    return b"velk: %s and %s are one file\r\n" % (first.encode(), second.encode())
+
+
+class OneFileInTwoRoles(VelkTestCase):
+    """A file found in two roles ends the run with message 30 before a byte
+    of it changes, whatever held it before."""
+
+    def test_the_result_file_linked_to_the_fault_file(self):
+        def hard(directory):
+            os.link(os.path.join(directory, ex.FAULT_FILE), os.path.join(directory, ex.RESULT_FILE))
+
+        def soft(directory):
+            os.symlink(ex.FAULT_FILE, os.path.join(directory, ex.RESULT_FILE))
+
+        for link, prepare, left in (("hard", hard, {ex.FAULT_FILE: FAULT_CONTENT, ex.RESULT_FILE: FAULT_CONTENT}),
+                                    ("soft", soft, {ex.FAULT_FILE: FAULT_CONTENT})):
+            with self.subTest(link=link):
+                if link == "soft":
+                    self.skip_on_windows("making a symbolic link needs a privilege on Windows")
+                run = self.run_velk(files={ex.FAULT_FILE: FAULT_CONTENT}, prepare=prepare, stdin=b"1\n\n")
+                self.assertEqual((run.stdout, run.files), (b"", left))
+                self.assertSevere(run, 30, one_file_line(ex.RESULT_FILE, ex.FAULT_FILE)
+                                  + channel_message(30, "open failure", 99, path_in(run, ex.RESULT_FILE)))
+
+    def test_a_standard_stream_on_a_file_of_the_run(self):
+        # (stream, file, the shell's mode): the channel whose open finds it,
+        # and what the file holds after the run.  A stream the shell emptied
+        # (`>`) stays empty; one it appends to (`>>`) keeps its bytes.
+        self.skip_on_windows("Wine cannot tell the file of a handle that it made from a Unix descriptor; "
+                             "tests/windows/test_standard_handles.py gives velk.exe handles of Windows' own")
+        files = {ex.FAULT_FILE: FAULT_CONTENT, ex.RESULT_FILE: OLD_CONTENT}
+        cases = [
+            (1, ex.RESULT_FILE, "wb", "standard output", 99, {ex.RESULT_FILE: b""}),
+            (1, ex.RESULT_FILE, "ab", "standard output", 99, {}),
+            (1, ex.FAULT_FILE, "ab", "standard output", 1, {ex.RESULT_FILE: b""}),
+            (1, ex.FAULT_FILE, "wb", "standard output", 1, {ex.FAULT_FILE: b"", ex.RESULT_FILE: b""}),
+            (2, ex.RESULT_FILE, "wb", "standard error", 99, {}),
+            (2, ex.RESULT_FILE, "ab", "standard error", 99, {}),
+        ]
+        for stream, name, mode, role, unit, changed in cases:
+            with self.subTest(stream=stream, name=name, mode=mode):
+                run = self.run_velk(files=files, streams_to_files={stream: (name, mode)}, stdin=b"1\n\n")
+                left = dict(files, **changed)
+                if stream == 2:
+                    # The report went to the result file, after what it held.
+                    kept = OLD_CONTENT if mode == "ab" else b""
+                    left[ex.RESULT_FILE] = kept + run.files[ex.RESULT_FILE][len(kept):]
+                    self.assertEqual(run.stderr, b"")
+                    run = run._replace(stderr=run.files[ex.RESULT_FILE][len(kept):])
+                self.assertEqual((run.stdout, run.files), (b"", left))
+                self.assertSevere(run, 30, one_file_line(role, name)
+                                  + channel_message(30, "open failure", unit, path_in(run, name)))
+
+
 class TwoRunsInOneFolder(VelkTestCase):
     def start(self, directory, status_file):
         platform = velk_run.PLATFORM

@@ -108,7 +108,7 @@ def launcher_status(status_file):
 
 def run_velk(velk, files=None, stdin=b"", stdout_path=None, limits=(), unprivileged=False,
              file_modes=None, directory_mode=None, environment=None, arguments=(), folder=None,
-             folders=(), timeout=30):
+             folders=(), timeout=30, prepare=None, streams_to_files=None):
     """Runs velk once in a new temporary directory.
 
     files: name -> bytes written into the directory before the run.
@@ -123,6 +123,12 @@ def run_velk(velk, files=None, stdin=b"", stdout_path=None, limits=(), unprivile
         everyone unless directory_mode says otherwise; else as the test's
         own user.
     file_modes: name -> mode applied after the files are written.
+    prepare: a function called with the directory's path once the files
+        and modes are in place, before the run (to make links, say).
+    streams_to_files: 1 or 2 (standard output or error) -> (name, mode): a
+        file of the directory opened with that mode ("wb" as the shell's
+        `>`, "ab" as its `>>`) as that stream, whose bytes then stay out of
+        the Run's stdout or stderr.
     environment: velk's whole environment, in place of the test's own.
     arguments: the words after the program's name on its command line.
     folder: the name (bytes) of a folder made in the new directory, in which
@@ -155,6 +161,8 @@ def run_velk(velk, files=None, stdin=b"", stdout_path=None, limits=(), unprivile
             os.chmod(directory, directory_mode)
         elif drop_root or PLATFORM.windows:
             os.chmod(directory, 0o777)
+        if prepare:
+            prepare(directory)
 
         status_directory = tempfile.mkdtemp(prefix="velk-status-")
         os.chmod(status_directory, 0o777)  # Wine's launcher runs unprivileged
@@ -177,11 +185,14 @@ def run_velk(velk, files=None, stdin=b"", stdout_path=None, limits=(), unprivile
             stdin_arg = stdin
         else:
             stdin_arg = subprocess.PIPE
-        stdout_file = open(stdout_path, "wb") if stdout_path else None
+        stream_files = {number: open(os.path.join(directory, name), mode)
+                        for number, (name, mode) in (streams_to_files or {}).items()}
+        if stdout_path:
+            stream_files[1] = open(stdout_path, "wb")
         try:
             process = subprocess.Popen(command, cwd=directory, stdin=stdin_arg,
-                                       stdout=stdout_file or subprocess.PIPE,
-                                       stderr=subprocess.PIPE, preexec_fn=prepare_child,
+                                       stdout=stream_files.get(1, subprocess.PIPE),
+                                       stderr=stream_files.get(2, subprocess.PIPE), preexec_fn=prepare_child,
                                        env=os.environ if environment is None else environment)
             try:
                 out, err = process.communicate(
@@ -191,8 +202,8 @@ def run_velk(velk, files=None, stdin=b"", stdout_path=None, limits=(), unprivile
                 process.communicate()
                 raise
         finally:
-            if stdout_file:
-                stdout_file.close()
+            for opened in stream_files.values():
+                opened.close()
 
         os.chmod(directory, 0o700)
         left = {}
@@ -201,7 +212,7 @@ def run_velk(velk, files=None, stdin=b"", stdout_path=None, limits=(), unprivile
             if os.path.isfile(path) and not os.path.islink(path):
                 with open(path, "rb") as source:
                     left[name] = source.read()
-        return Run(out or b"", err, PLATFORM.status(process.returncode, status_file), left, directory)
+        return Run(out or b"", err or b"", PLATFORM.status(process.returncode, status_file), left, directory)
     finally:
         shutil.rmtree(top, ignore_errors=True)
         shutil.rmtree(status_directory, ignore_errors=True)

@@ -17,8 +17,10 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "runtime/channel.h"
+#include "runtime/platform.h"
 #include "runtime/report_condition.h"
 #include "tests/runtime/child_process.h"
 #include "tests/support/observed_failure.h"
@@ -185,7 +187,58 @@ TEST_F(FileChannel, AFifoIsEnteredOnlyOnceOpenAndOpenedForReading) {
   ASSERT_GE(writer, 0);
   Channel& channel = open_file_channel(kFaultFileChannel, "fifo", OpenStatus::open_or_create);
   EXPECT_EQ(::fcntl(static_cast<int>(channel.handle), F_GETFL) & O_ACCMODE, O_RDONLY);
+  // Told by what the open reaches: through a link too.
+  ASSERT_EQ(::symlink("fifo", "to_fifo"), 0);
+  Channel& linked = open_file_channel(kResultFileChannel, "to_fifo", OpenStatus::open_or_create);
+  EXPECT_EQ(::fcntl(static_cast<int>(linked.handle), F_GETFL) & O_ACCMODE, O_RDONLY);
   ::close(writer);
+}
+
+// One's own links in one's own folder are followed as the system follows
+// them: a target relative to the link's own folder, an absolute one, a
+// chain, a dangling one created; a loop and a folder fail as the system's
+// own open fails.
+TEST_F(FileChannel, OwnLinksAreFollowedAsTheSystemFollowsThem) {
+  ASSERT_EQ(std::system("mkdir sub && ln -s ../made.txt sub/up && ln -s sub/up chain && ln -s loop loop"
+                        " && ln -s sub folder && ln -s \"$PWD/absolute.txt\" absolute"),
+            0);
+  struct Case {
+    const char* name;
+    const char* created;
+  };
+  for (const Case& c :
+       {Case{"sub/up", "made.txt"}, Case{"chain", "made.txt"}, Case{"absolute", "absolute.txt"}}) {
+    SCOPED_TRACE(c.name);
+    ::unlink(c.created);
+    Channel& channel = open_file_channel(kResultFileChannel, c.name, OpenStatus::replace);
+    ASSERT_EQ(::access(c.created, F_OK), 0);
+    FileIdentity opened;
+    FileIdentity named;
+    SystemError error = 0;
+    ASSERT_TRUE(platform_file_identity(channel.handle, opened));
+    EXPECT_TRUE(platform_name_identity(c.created, named, error));
+    EXPECT_EQ(named, opened);
+    ChannelStatement statement(channel);
+    close_channel(statement);
+  }
+  for (const auto& [name, error] : {std::pair{"loop", ELOOP}, std::pair{"folder", EISDIR}}) {
+    SCOPED_TRACE(name);
+    const ObservedFailure failure = open_failure(name, OpenStatus::replace);
+    EXPECT_EQ(failure.code, severe(Message::open_failure));
+    EXPECT_EQ(failure.saved_error, error);
+  }
+}
+
+// Names that reach no regular file have no identity, and no error.
+TEST_F(FileChannel, ANameThatReachesNoFileHasNoIdentity) {
+  ASSERT_EQ(std::system("mkdir folder && ln -s missing dangling && ln -s loop loop && mkfifo fifo"), 0);
+  for (const char* name : {"missing", "dangling", "loop", "folder", "fifo", "missing/below"}) {
+    SCOPED_TRACE(name);
+    FileIdentity identity;
+    SystemError error = -1;
+    EXPECT_FALSE(platform_name_identity(name, identity, error));
+    EXPECT_EQ(error, 0);
+  }
 }
 
 }  // namespace

@@ -187,6 +187,45 @@ TEST_F(PlatformTest, AFileHeldWithoutSharingIsAnOtherOpenFailure) {
   ::CloseHandle(holder);
 }
 
+// A hard link is one file under two names; a copy is another file.  The
+// identity of a name is found without keeping out a sole writer that holds
+// the file, and a handle for writing only has one too.
+TEST_F(PlatformTest, AHardLinkIsTheSameFileAndACopyIsNot) {
+  SystemError error = 0;
+  const SystemHandle file =
+      platform_open("table.txt", FileAccess::read_write, FileSharing::sole_writer, error);
+  ASSERT_NE(file, kNoSystemHandle);
+  ASSERT_TRUE(::CreateHardLinkW(L"linked.txt", L"table.txt", nullptr)) << ::GetLastError();
+  ASSERT_TRUE(::CopyFileW(L"table.txt", L"copy.txt", TRUE)) << ::GetLastError();
+  FileIdentity opened;
+  ASSERT_TRUE(platform_file_identity(file, opened));
+
+  FileIdentity named;
+  EXPECT_TRUE(platform_name_identity("linked.txt", named, error));
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(named, opened);
+  EXPECT_TRUE(platform_name_identity("copy.txt", named, error));
+  EXPECT_NE(named, opened);
+  const HANDLE writer = ::CreateFileW(L"copy.txt", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  FileIdentity written;
+  EXPECT_TRUE(platform_file_identity(reinterpret_cast<SystemHandle>(writer), written));
+  EXPECT_EQ(written, named);
+  ::CloseHandle(writer);
+
+  // No file there, or a folder: no identity, and no error.
+  ::CreateDirectoryW(L"folder", nullptr);
+  for (const char* name : {"missing.txt", "folder", "missing\\below.txt"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(platform_name_identity(name, named, error));
+    EXPECT_EQ(error, 0);
+  }
+  EXPECT_FALSE(platform_file_identity(kNoSystemHandle, named));
+  EXPECT_FALSE(platform_file_identity(0, named));
+  platform_close(file);
+}
+
 TEST(PlatformOpenErrors, EachWindowsErrorNumberHasItsKind) {
   const struct {
     DWORD error;

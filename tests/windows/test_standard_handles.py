@@ -2,7 +2,10 @@
 (NULL or INVALID_HANDLE_VALUE for input or output) or one duplex pipe for
 both; or while another program reads one of its files and shares reading
 only.  Each run reports once, with the status of its own ending, and a run
-whose every record was written ends with 0.
+whose every record was written ends with 0.  A standard stream on a file of
+the run, as a Command Prompt's redirection makes it, ends the run before a
+byte of that file changes (Wine cannot tell the file of a handle that it
+made from a Unix descriptor, so the tests in tests/e2e cannot show it).
 
     python3 test_standard_handles.py VELK_EXE WITH_HANDLES_EXE LAUNCH...
 
@@ -22,6 +25,7 @@ import velk_expected as ex  # noqa: E402
 from velk_run import TRACEBACK_HEADER, channel_message, launcher_status  # noqa: E402
 
 FAULTS = [ex.Fault(1, 7.0, 10.0), ex.Fault(2, 8.0, 0.0)]
+FAULT_CONTENT = ex.fault_file(FAULTS)
 CONSOLE, RESULT = ex.choice_one_run(FAULTS)
 READ_FAILURE = b"velk: Invalid handle.\r\n" + channel_message(39, "error during read", -4, "CONIN$")
 WRITE_FAILURE = b"velk: Invalid handle.\r\n" + channel_message(38, "error during write", -1, "CONOUT$")
@@ -55,7 +59,7 @@ class StandardHandles(unittest.TestCase):
             os.chmod(directory, 0o777)  # Wine runs unprivileged
             fault_path = os.path.join(directory, ex.FAULT_FILE)
             with open(fault_path, "wb") as out:
-                out.write(ex.fault_file(FAULTS))
+                out.write(FAULT_CONTENT)
             os.chmod(fault_path, 0o666)
             status_file = os.path.join(directory, "status")
             run = subprocess.run(self.launch + [status_file, self.with_handles, case, self.velk],
@@ -64,23 +68,42 @@ class StandardHandles(unittest.TestCase):
             with open(os.path.join(directory, ex.RESULT_FILE), "rb") as result:
                 records = result.read()
             with open(fault_path, "rb") as table:
-                self.assertEqual(table.read(), ex.fault_file(FAULTS))
-            # Wine shows the Linux root as drive Z:.
-            folder = ("Z:" + directory.replace("/", "\\")).encode()
-            return run.stdout, run.stderr.replace(folder, b"{folder}"), status, records
+                self.assertEqual(table.read(), FAULT_CONTENT)
+            return run.stdout, run.stderr, status, records, directory
         finally:
             shutil.rmtree(directory, ignore_errors=True)
 
     def test_each_case_reports_once_with_its_own_status(self):
         for case, (console, report, status) in CASES.items():
             with self.subTest(case=case):
-                out, err, got_status, records = self.run_case(case)
+                out, err, got_status, records, directory = self.run_case(case)
+                # Wine shows the Linux root as drive Z:.
+                err = err.replace(("Z:" + directory.replace("/", "\\")).encode(), b"{folder}")
                 self.assertEqual(out, console)
                 self.assertEqual(err[:len(report)], report)
                 self.assertEqual(err.count(b"velk: "), report.count(b"velk: "), err)
                 self.assertEqual(err.count(TRACEBACK_HEADER), 1 if report else 0)
                 self.assertEqual(got_status, status)
                 self.assertEqual(records, RESULT if status == 0 else b"")
+
+    def test_a_stream_on_a_file_of_the_run(self):
+        # case: the two that are one, the channel whose open finds them
+        for case, role, name, unit in (("output-result", "standard output", ex.RESULT_FILE, 99),
+                                       ("error-result", "standard error", ex.RESULT_FILE, 99),
+                                       ("output-append-table", "standard output", ex.FAULT_FILE, 1)):
+            with self.subTest(case=case):
+                out, err, status, records, directory = self.run_case(case)
+                report = err
+                if case == "error-result":  # the report went to the result file
+                    self.assertEqual(err, b"")
+                    report, records = records, b""
+                head = (b"velk: %s and %s are one file\r\n" % (role.encode(), name.encode())
+                        + channel_message(30, "open failure", unit,
+                                          "Z:" + os.path.join(directory, name).replace("/", "\\")))
+                self.assertEqual((out, records), (b"", b""))
+                self.assertEqual(report[:len(head) + len(TRACEBACK_HEADER)], head + TRACEBACK_HEADER)
+                self.assertEqual(report.count(b"velk: "), 2, report)
+                self.assertEqual(status, 0xC000001E)
 
 
 if __name__ == "__main__":

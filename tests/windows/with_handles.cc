@@ -15,6 +15,11 @@
 //                                 sharing reading only, as .NET's
 //                                 File.OpenRead and spreadsheet programs do,
 //                                 while the program runs
+//   output-result, error-result   standard output or error on the result
+//                                 file of the working folder, emptied, as
+//                                 a Command Prompt's `>` or `2>` makes it
+//   output-append-table           standard output on the fault file, for
+//                                 appending, as a Command Prompt's `>>`
 // The other handles are this process's own.  A parent that gives none is
 // how a service or a program started without a console runs.
 #include <windows.h>
@@ -23,6 +28,14 @@
 #include <string>
 
 namespace {
+
+// A file of the working folder as a Command Prompt opens it for a
+// redirection: for writing, shared for reading and writing, inherited.
+HANDLE redirected(const wchar_t* name, DWORD access, DWORD disposition) {
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  return ::CreateFileW(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, disposition,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
 
 int fail(const char* what) {
   std::fprintf(stderr, "with_handles: %s failed (error %lu)\n", what, ::GetLastError());
@@ -95,6 +108,13 @@ int wmain(int argc, wchar_t** argv) {
     held = ::CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                          nullptr);
     if (held == INVALID_HANDLE_VALUE) return fail("CreateFileW");
+  } else if (which == L"output-result" || which == L"error-result") {
+    const HANDLE result = redirected(L"VELK_RESULT.txt", GENERIC_WRITE, CREATE_ALWAYS);
+    if (result == INVALID_HANDLE_VALUE) return fail("CreateFileW");
+    (which == L"output-result" ? startup.hStdOutput : startup.hStdError) = result;
+  } else if (which == L"output-append-table") {
+    startup.hStdOutput = redirected(L"1Fault_Source_Data.txt", FILE_APPEND_DATA, OPEN_EXISTING);
+    if (startup.hStdOutput == INVALID_HANDLE_VALUE) return fail("CreateFileW");
   } else {
     std::fprintf(stderr, "with_handles: no case %ls\n", which.c_str());
     return 125;
