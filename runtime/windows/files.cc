@@ -33,7 +33,7 @@ SystemHandle platform_open(const char* name, FileAccess access, FileSharing shar
   // File.OpenRead and spreadsheet programs hold a file) refuses writing by
   // a sharing violation; a shared file is one the program only reads, so
   // reading is asked for alone.
-  if (handle == INVALID_HANDLE_VALUE && access == FileAccess::read_write && sharing == FileSharing::shared &&
+  if (handle == INVALID_HANDLE_VALUE && access != FileAccess::read_only && sharing == FileSharing::shared &&
       ::GetLastError() == ERROR_SHARING_VIOLATION) {
     handle = ::CreateFileW(wide_name.c_str(), GENERIC_READ, shared_for, nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
