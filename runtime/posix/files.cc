@@ -50,7 +50,7 @@ SystemHandle platform_open(const char* name, FileAccess access, FileSharing shar
 }
 
 bool platform_is_pipe_for_reading(const char* name) {
-  struct stat status {};
+  struct stat status = {};
   return ::stat(name, &status) == 0 && S_ISFIFO(status.st_mode);
 }
 
