@@ -7,8 +7,10 @@
 #                                runs PROGRAM through the exit-status
 #                                launcher, which writes STATUS-FILE
 #   wine.sh run PROGRAM [ARG...] the same, with a status file of its own
-# VELK_WINE_HOME names the folder.  It holds the prefix (prefix/) and the
-# copies (programs/), and serves as HOME; it lies outside the build tree,
+# VELK_WINE_HOME names the folder.  It holds the prefix (prefix/), the
+# copies (programs/) and Wine's temporary files (tmp/, as TMPDIR, whatever
+# folder the caller's TMPDIR names: Wine's user may not write there), and
+# serves as HOME; it lies outside the build tree,
 # mode 700, so that one build's Wine server and files are its own.  No
 # debug output, no display.  Run as root, Wine runs as the unprivileged
 # user 65534 instead, as a Windows user runs: otherwise a read-only file
@@ -25,7 +27,7 @@
 # the same way).  Whatever the program itself does is never retried.
 set -eu
 : "${VELK_WINE_HOME:?}"
-export HOME="$VELK_WINE_HOME" WINEPREFIX="$VELK_WINE_HOME/prefix"
+export HOME="$VELK_WINE_HOME" WINEPREFIX="$VELK_WINE_HOME/prefix" TMPDIR="$VELK_WINE_HOME/tmp"
 export WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES='mscoree,mshtml='
 unset DISPLAY WAYLAND_DISPLAY
 programs=$VELK_WINE_HOME/programs
@@ -90,6 +92,7 @@ setup() {
   mkdir -m 700 "$VELK_WINE_HOME"
   [ "$(id -u)" != 0 ] || chown 65534:65534 "$VELK_WINE_HOME"
   test_run >"$VELK_WINE_HOME/run"
+  as_user mkdir -m 700 "$TMPDIR"
   # The copies are the caller's own, readable by Wine's user.
   mkdir -m 755 "$programs"
   cp "$@" "$programs/"
