@@ -104,5 +104,6 @@ class MemoryShortFromTheStart(VelkTestCase):
             self.assertGreater(short, 0, "no %s limit of the sweep left the started program short "
                                          "(the loader's floor: %d KiB)" % (label, floor))
 
+
 if __name__ == "__main__":
     main()
