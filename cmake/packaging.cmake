@@ -77,7 +77,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
                 ${texts}/THIRD-PARTY-NOTICES.txt ${texts}/1Fault_Source_Data.txt ${texts}/answers.txt
           DESTINATION .)
   set(CPACK_GENERATOR ZIP)
-  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  include(${PROJECT_SOURCE_DIR}/cmake/python.cmake)
   set(CPACK_VELK_PYTHON ${Python3_EXECUTABLE})
   set(CPACK_POST_BUILD_SCRIPTS ${VELK_PACKAGING_DIR}/sorted_zip.cmake)
   set(CPACK_SYSTEM_NAME windows-x86_64)

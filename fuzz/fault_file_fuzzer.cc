@@ -154,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VELK_REQUIRE(RUN_STATE.IDX == rows + 1);
     VELK_REQUIRE(static_cast<std::size_t>(rows) + 4 <= count_records(text));
   }
-  struct stat after {};
+  struct stat after = {};
   VELK_REQUIRE(::stat(kFaultSourceFileName, &after) == 0);
   VELK_REQUIRE(static_cast<std::size_t>(after.st_size) == size);
 

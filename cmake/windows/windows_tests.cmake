@@ -4,6 +4,6 @@
 include(${PROJECT_SOURCE_DIR}/cmake/find_libbacktrace.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/wine.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/googletest.cmake)
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
+include(${PROJECT_SOURCE_DIR}/cmake/python.cmake)
 add_subdirectory(${PROJECT_SOURCE_DIR}/tests/windows ${CMAKE_BINARY_DIR}/tests/windows)
 velk_add_wine_fixture()

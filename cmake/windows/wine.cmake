@@ -33,10 +33,13 @@ function(velk_wine_program variable target)
 endfunction()
 
 # velk_wine_test(NAME COMMAND...): a test that runs programs under Wine.  It
-# starts in the Wine folder, which Wine's user can enter.
+# starts in the Wine folder, which Wine's user can enter, and makes its
+# temporary files in the folder's tmp/, where Wine's user reaches them
+# whatever folder TMPDIR names (one in root's home, say).
 function(velk_wine_test name)
   add_test(NAME ${name} COMMAND ${ARGN} WORKING_DIRECTORY ${VELK_WINE_HOME})
-  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED velk_wine)
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED velk_wine
+                       ENVIRONMENT_MODIFICATION TMPDIR=set:${VELK_WINE_HOME}/tmp)
 endfunction()
 
 # velk_add_cross_unit_tests(TARGET SOURCES...): the tests of a GoogleTest

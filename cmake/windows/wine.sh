@@ -7,8 +7,9 @@
 #                                runs PROGRAM through the exit-status
 #                                launcher, which writes STATUS-FILE
 #   wine.sh run PROGRAM [ARG...] the same, with a status file of its own
-# VELK_WINE_HOME names the folder.  It holds the prefix (prefix/) and the
-# copies (programs/), and serves as HOME; it lies outside the build tree,
+# VELK_WINE_HOME names the folder.  It holds the prefix (prefix/), the
+# copies (programs/) and the temporary files (tmp/), and serves as HOME; it
+# lies outside the build tree,
 # mode 700, so that one build's Wine server and files are its own.  No
 # debug output, no display.  Run as root, Wine runs as the unprivileged
 # user 65534 instead, as a Windows user runs: otherwise a read-only file
@@ -23,9 +24,17 @@
 # times, and each retry is noted in the status file, ahead of the lines the
 # launcher writes there (the launcher retries the starts Wine refuses it in
 # the same way).  Whatever the program itself does is never retried.
+#
+# Wine's temporary files (its server's folder) go where TMPDIR says, and the
+# caller's TMPDIR may name a folder Wine's user cannot write (root's own):
+# Wine is given tmp/ instead.  Debian 13's Wine (10.0) aborts at its start
+# ("free(): invalid pointer") whenever TMPDIR is set at all; setup finds
+# that and marks it (the file no-tmpdir), and such a Wine runs without
+# TMPDIR, in the system's /tmp, which every user may write.
 set -eu
 : "${VELK_WINE_HOME:?}"
 export HOME="$VELK_WINE_HOME" WINEPREFIX="$VELK_WINE_HOME/prefix"
+if [ -f "$VELK_WINE_HOME/no-tmpdir" ]; then unset TMPDIR; else export TMPDIR="$VELK_WINE_HOME/tmp"; fi
 export WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES='mscoree,mshtml='
 unset DISPLAY WAYLAND_DISPLAY
 programs=$VELK_WINE_HOME/programs
@@ -90,6 +99,8 @@ setup() {
   mkdir -m 700 "$VELK_WINE_HOME"
   [ "$(id -u)" != 0 ] || chown 65534:65534 "$VELK_WINE_HOME"
   test_run >"$VELK_WINE_HOME/run"
+  export TMPDIR="$VELK_WINE_HOME/tmp"
+  as_user mkdir -m 700 "$TMPDIR"
   # The copies are the caller's own, readable by Wine's user.
   mkdir -m 755 "$programs"
   cp "$@" "$programs/"
@@ -99,6 +110,14 @@ setup() {
   # prefix's services stay a few seconds more, which spares the first test
   # their start.
   as_user wineboot --init >/dev/null 2>&1 || true
+  if [ ! -f "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ]; then
+    # A Wine that cannot take TMPDIR (above) gets none.
+    as_user wineserver --kill 2>/dev/null || true
+    rm -rf "$WINEPREFIX"
+    : >"$VELK_WINE_HOME/no-tmpdir"
+    unset TMPDIR
+    as_user wineboot --init >/dev/null 2>&1 || true
+  fi
   if [ ! -f "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ]; then
     echo "wine.sh: wineboot made no prefix in $WINEPREFIX" >&2
     exit 1

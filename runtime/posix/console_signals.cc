@@ -63,10 +63,10 @@ void take_console_event(int signal_number) {
 // to be ignored.  While the handler runs, the other events wait, so a second
 // key cannot interrupt the first one's report.
 void take_signal(int signal_number) {
-  struct sigaction current {};
+  struct sigaction current = {};
   ::sigaction(signal_number, nullptr, &current);
   if (current.sa_handler == SIG_IGN) return;
-  struct sigaction handler {};
+  struct sigaction handler = {};
   handler.sa_handler = take_console_event;
   handler.sa_mask = console_event_signals();
   handler.sa_flags = SA_RESTART;
@@ -90,7 +90,7 @@ void platform_register_console_events(ConsoleEventHandler handler) {
   stdin_was_terminal = ::isatty(STDIN_FILENO) == 1;
   stdout_was_terminal = ::isatty(STDOUT_FILENO) == 1;
 
-  struct sigaction ignore {};
+  struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGPIPE, &ignore, nullptr);

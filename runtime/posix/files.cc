@@ -42,7 +42,7 @@ int open_last_component(const NameWalk& walk, FileAccess access) {
   // the program one of its writers, if only for a moment (a writer waiting
   // for its reader would then write to nobody).  What was opened is looked
   // at again, in case the name changed in between.
-  struct stat status {};
+  struct stat status = {};
   const bool pipe =
       ::fstatat(walk.folder(), walk.last(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISFIFO(status.st_mode);
   const int fd = open_in_folder(walk.folder(), walk.last(), pipe ? kReadOnly : kReadWrite, 0666);
@@ -87,7 +87,7 @@ SystemHandle platform_open(const char* name, FileAccess access, FileSharing shar
 }
 
 bool platform_file_identity(SystemHandle handle, FileIdentity& identity) {
-  struct stat status {};
+  struct stat status = {};
   return handle != kNoSystemHandle && ::fstat(static_cast<int>(handle), &status) == 0 &&
          identity_of(status, identity);
 }
@@ -95,7 +95,7 @@ bool platform_file_identity(SystemHandle handle, FileIdentity& identity) {
 bool platform_name_identity(const char* name, FileIdentity& identity, SystemError& error) {
   NameWalk walk(name);
   error = walk.error();
-  struct stat status {};
+  struct stat status = {};
   while (error == 0) {
     if (::fstatat(walk.folder(), walk.last(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
       error = errno;

@@ -75,8 +75,8 @@ SystemError NameWalk::follow_link() {
   if (++links_met_ > kMostLinks) return ELOOP;
   const int link = open_in_folder(folder_, last_, O_PATH | O_NOFOLLOW);
   if (link < 0) return errno;
-  struct stat link_status {};
-  struct stat folder_status {};
+  struct stat link_status = {};
+  struct stat folder_status = {};
   SystemError error = 0;
   if (::fstat(link, &link_status) != 0 || ::fstatat(folder_, "", &folder_status, AT_EMPTY_PATH) != 0) {
     error = errno;

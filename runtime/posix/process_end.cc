@@ -18,7 +18,7 @@ void platform_end_for_console_event(int event) {
     // parent tells an aborted run from a successful one.  The signal's
     // default action ends the process; it is blocked while its own handler
     // runs, so it is let through first.
-    struct sigaction default_action {};
+    struct sigaction default_action = {};
     default_action.sa_handler = SIG_DFL;
     sigemptyset(&default_action.sa_mask);
     ::sigaction(SIGINT, &default_action, nullptr);

@@ -66,15 +66,15 @@ class FileSizeLimit(VelkTestCase):
         self.assertEqual(run.files[ex.RESULT_FILE], b"")
 
 
-# Mounts a tmpfs of $5 bytes on $1, unmounted when the script ends; links
-# the fault file $2 into it; runs velk ($3) there with the NAME=VALUE words
-# after $5 in its environment, and copies the result file out to $4.  The
-# status is velk's (128 plus the signal's number when a signal ended it).
+# Mounts a tmpfs of $5 bytes on $1 (in the mount namespace the script runs
+# in, which ends with it); links the fault file $2 into it; runs velk ($3)
+# there with the NAME=VALUE words after $5 in its environment, and copies
+# the result file out to $4.  The status is velk's (128 plus the signal's
+# number when a signal ended it).
 FULL_RUN_SCRIPT = """
 set -e
 mount=$1 velk=$3 copied=$4
 mount -t tmpfs -o size="$5" tmpfs "$mount"
-trap 'cd / && umount "$mount"' EXIT
 ln -s "$2" "$mount/%s"
 cd "$mount"
 shift 5
@@ -85,19 +85,21 @@ exit $status
 """ % (ex.FAULT_FILE, ex.RESULT_FILE)
 
 
-def where_a_tmpfs_mounts():
-    """The words that run a command where it may mount a tmpfs: none as
-    root; else a mount namespace in a user namespace in which the user is
-    root, whose mounts end with it.  Raises unittest.SkipTest where the
-    system refuses that."""
+def in_a_mount_namespace():
+    """The words that run a command in a mount namespace of its own, where
+    it may mount a tmpfs that ends with the namespace (never in the
+    machine's, where a killed run would leave it): as root, a plain one;
+    else one in a user namespace in which the user is root.  Raises
+    unittest.SkipTest where the system refuses that."""
     if AS_ROOT:
-        return []
-    command = ["unshare", "--user", "--map-root-user", "--mount"]
+        command = ["unshare", "--mount"]
+    else:
+        command = ["unshare", "--user", "--map-root-user", "--mount"]
     probe = subprocess.run(command + ["mount", "-t", "tmpfs", "tmpfs", "/mnt"], capture_output=True)
     if probe.returncode != 0:
-        raise unittest.SkipTest("mounting a tmpfs needs root or an unprivileged user namespace, "
-                                "which this system refuses (%s)" %
-                                probe.stderr.decode(errors="replace").strip())
+        raise unittest.SkipTest("mounting a tmpfs needs a mount namespace (%s), which this system "
+                                "refuses (%s)" % (" ".join(command),
+                                                  probe.stderr.decode(errors="replace").strip()))
     return command
 
 
@@ -108,7 +110,7 @@ class NearlyFullFileSystem(VelkTestCase):
         variables `environment` (NAME=VALUE words) set for velk alone.
         Returns the finished process, the result file's bytes and the
         mount's path."""
-        command = where_a_tmpfs_mounts()
+        command = in_a_mount_namespace()
         with tempfile.TemporaryDirectory(prefix="velk-full-") as outside:
             outside = os.path.realpath(outside)
             table = os.path.join(outside, ex.FAULT_FILE)
@@ -503,10 +505,7 @@ class ProgramFileOutOfReach(VelkTestCase):
         # A tmpfs over /proc in a mount namespace of the run's own: the
         # program's file is found by the path it was started by.
         self.skip_on_windows("/proc is the Linux system's")
-        namespace = ["unshare", "--mount"] if os.geteuid() == 0 else \
-            ["unshare", "--user", "--map-root-user", "--mount"]
-        if subprocess.run(namespace + ["true"], capture_output=True).returncode != 0:
-            self.skipTest("this user may not make a mount namespace (%s)" % " ".join(namespace))
+        namespace = in_a_mount_namespace()
         with tempfile.TemporaryDirectory(prefix="velk-noproc-") as directory:
             process = subprocess.run(namespace + ["sh", "-c", 'mount -t tmpfs tmpfs /proc && exec "$0"',
                                                   os.path.realpath(self.velk)],

@@ -44,40 +44,65 @@ class SmallDataSegment(VelkTestCase):
 
 
 class MemoryShortFromTheStart(VelkTestCase):
-    def loader_dies_under(self, which, kib):
+    def loader_fails(self, run):
+        """Whether a run ended in the system's loader, before the program:
+        the loader's status 127 without a line of velk's, or a death by a
+        signal without a word (Debian 13's loader dies mapping the
+        libraries)."""
+        return ((run.status == 127 and not run.stderr.startswith(b"velk: ")) or
+                (run.status < 0 and not run.stdout and not run.stderr))
+
+    def starts_under(self, which, kib):
         """Whether `velk --version`, which needs next to nothing beyond what
-        the loader maps, dies by a signal under the limit too: then the
-        loader itself cannot start a program there."""
-        probe = self.run_velk(arguments=["--version"], limits=[(which, kib * 1024)])
-        return probe.status < 0 and not probe.stdout and not probe.stderr
+        the loader maps, gets past the loader under the limit."""
+        try:
+            return not self.loader_fails(self.run_velk(arguments=["--version"],
+                                                       limits=[(which, kib * 1024)]))
+        except OSError:  # the system could not even load the program file
+            return False
+
+    def loader_floor_kib(self, which):
+        """The smallest limit (in KiB, to 8 KiB) under which the program
+        starts, found by halving: where it lies is the system's loader's
+        and C library's, and differs between systems (Debian 13's lies
+        higher than 12's)."""
+        low, high = 8, 256 * 1024  # 8 KiB starts nothing; 256 MiB starts it
+        self.assertFalse(self.starts_under(which, low))
+        self.assertTrue(self.starts_under(which, high))
+        while high - low > 8:
+            middle = (low + high) // 16 * 8
+            if self.starts_under(which, middle):
+                high = middle
+            else:
+                low = middle
+        return high
 
     def test_no_limit_that_lets_the_program_start_ends_it_by_a_signal(self):
         # As `prlimit --data` and `--as` in steps from just below the
-        # loader's own floor (the address-space floor lies higher on Debian
-        # 13 than on 12: the range spans both): with so little memory that the C++ run-time
-        # could not even make an exception, every request the program makes
-        # is refused.  A run ends well, or with message 41; a limit the
-        # loader cannot start the program under ends with the loader's 127.
-        sweeps = [("data", resource.RLIMIT_DATA, range(136, 336, 8)),
-                  ("as", resource.RLIMIT_AS, range(3744, 4352, 8))]
+        # loader's own floor, found on this system, to some way above it:
+        # with so little memory that the C++ run-time could not even make an
+        # exception, every request the program makes is refused.  A run ends
+        # well, or with message 41; a limit the loader cannot start the
+        # program under ends in the loader.
+        sweeps = [("data", resource.RLIMIT_DATA, -32, 200), ("as", resource.RLIMIT_AS, -64, 576)]
         line = severe_line(41, "insufficient virtual memory")
-        for label, which, kibs in sweeps:
+        for label, which, below, above in sweeps:
+            floor = self.loader_floor_kib(which)
             short = 0  # runs the limit left short of memory, past the loader
-            for kib in kibs:
-                with self.subTest(limit=label, kib=kib):
+            for kib in range(max(8, floor + below), floor + above, 8):
+                with self.subTest(limit=label, kib=kib, floor=floor):
                     run = self.run_velk(files={ex.FAULT_FILE: ONE_FAULT}, stdin=b"1\n\n",
                                         limits=[(which, kib * 1024)])
-                    if run.status == 127 and not run.stderr.startswith(b"velk: "):
+                    if self.loader_fails(run) and not self.starts_under(which, kib):
                         continue  # the loader could not start it
-                    if run.status < 0 and not run.stderr and self.loader_dies_under(which, kib):
-                        continue  # the loader died mapping the libraries (Debian 13's does)
                     self.assertIn(run.status, (0, 41), run.stderr[:300])
                     if run.status == 41:
                         self.assertEqual(run.stderr[:len(line)], line)
                         short += 1
-            # A sweep whose every limit lay below the loader's floor (or
-            # above the program's need) would have tested nothing.
-            self.assertGreater(short, 0, "no %s limit of the sweep left the started program short" % label)
+            # A sweep whose every limit lay above the program's need would
+            # have tested nothing.
+            self.assertGreater(short, 0, "no %s limit of the sweep left the started program short "
+                                         "(the loader's floor: %d KiB)" % (label, floor))
 
 
 if __name__ == "__main__":

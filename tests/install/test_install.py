@@ -10,8 +10,9 @@ import sys
 import tempfile
 import unittest
 
-BUILD_DIR = None
-PROJECT_VERSION = None
+# The build tree, its version, and the cmake and cpack of the CMake that
+# configured it (not whichever PATH names first).
+BUILD_DIR = PROJECT_VERSION = CMAKE = CPACK = None
 
 
 def run(*command, **kwargs):
@@ -23,7 +24,7 @@ class Installed(unittest.TestCase):
     def setUpClass(cls):
         cls.tmp = tempfile.mkdtemp(prefix="velk-install-")
         cls.prefix = os.path.join(cls.tmp, "prefix")
-        run("cmake", "--install", BUILD_DIR, "--prefix", cls.prefix)
+        run(CMAKE, "--install", BUILD_DIR, "--prefix", cls.prefix)
 
     @classmethod
     def tearDownClass(cls):
@@ -79,7 +80,7 @@ class Installed(unittest.TestCase):
 class Package(unittest.TestCase):
     def test_debian_package_contents_and_metadata(self):
         with tempfile.TemporaryDirectory(prefix="velk-package-") as out:
-            run("cpack", "--config", os.path.join(BUILD_DIR, "CPackConfig.cmake"), "-B", out)
+            run(CPACK, "--config", os.path.join(BUILD_DIR, "CPackConfig.cmake"), "-B", out)
             debs = [name for name in os.listdir(out) if name.endswith(".deb")]
             self.assertEqual(len(debs), 1, os.listdir(out))
             deb = os.path.join(out, debs[0])
@@ -98,6 +99,6 @@ class Package(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    BUILD_DIR = sys.argv.pop(1)
-    PROJECT_VERSION = sys.argv.pop(1)
+    BUILD_DIR, PROJECT_VERSION, CMAKE, CPACK = sys.argv[1:5]
+    del sys.argv[1:5]
     unittest.main()

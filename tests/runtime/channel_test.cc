@@ -85,10 +85,10 @@ TEST_F(Channels, EndOfRunClosingClosesOnceAndOnlyIfSomethingWasOpened) {
 void close_all_in_handler(int) { CLOSE_ALL_CHANNELS(); }
 
 TEST_F(Channels, BusyChannelIsSkipped) {
-  struct sigaction handler {};
+  struct sigaction handler = {};
   handler.sa_handler = close_all_in_handler;
   sigemptyset(&handler.sa_mask);
-  struct sigaction previous {};
+  struct sigaction previous = {};
   ASSERT_EQ(::sigaction(SIGUSR1, &handler, &previous), 0);
   for (const bool in_handler : {true, false}) {
     SCOPED_TRACE(in_handler ? "closing in a signal handler" : "closing after the statement's failure");

@@ -68,7 +68,7 @@ TEST_F(FileChannel, MissingFileIsCreatedEmptyAndNamedByItsFullPath) {
   Channel& channel =
       open_file_channel(kFaultFileChannel, "  1Fault_Source_Data.txt  ", OpenStatus::open_or_create);
   EXPECT_EQ(channel.name, directory_ + "/1Fault_Source_Data.txt");
-  struct stat status {};
+  struct stat status = {};
   ASSERT_EQ(::stat("1Fault_Source_Data.txt", &status), 0);
   EXPECT_EQ(status.st_size, 0);
   EXPECT_EQ(find_channel(kFaultFileChannel), &channel);
@@ -78,8 +78,8 @@ TEST_F(FileChannel, ReplaceEmptiesAnExistingFileAndUnknownKeepsIt) {
   ASSERT_EQ(std::system("printf 'old' > kept.txt; printf 'old' > replaced.txt"), 0);
   open_file_channel(kFaultFileChannel, "kept.txt", OpenStatus::open_or_create);
   open_file_channel(kResultFileChannel, "replaced.txt", OpenStatus::replace);
-  struct stat kept {};
-  struct stat replaced {};
+  struct stat kept = {};
+  struct stat replaced = {};
   ASSERT_EQ(::stat("kept.txt", &kept), 0);
   ASSERT_EQ(::stat("replaced.txt", &replaced), 0);
   EXPECT_EQ(kept.st_size, 3);
@@ -171,7 +171,7 @@ TEST_F(FileChannel, AFifoIsEnteredOnlyOnceOpenAndOpenedForReading) {
   ASSERT_EQ(::mkfifo("fifo", 0600), 0);
   const auto run = testing_support::run_in_child(
       [] {
-        struct sigaction handler {};
+        struct sigaction handler = {};
         handler.sa_handler = exit_by_what_the_table_holds;
         ::sigaction(SIGUSR1, &handler, nullptr);
         open_file_channel(kFaultFileChannel, "fifo", OpenStatus::open_or_create);
