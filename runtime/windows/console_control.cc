@@ -19,16 +19,17 @@ std::atomic<ConsoleEventHandler> registered_handler{nullptr};
 // standard error does not take (the failure's lines on a pipe that nobody
 // reads), and the event goes on without it, so that it still ends the run.
 SRWLOCK event_gate = SRWLOCK_INIT;
-constexpr int kGateWaitMs = 2000;
+constexpr ULONGLONG kGateWaitMs = 2000;
 
+// Tried every millisecond or so (a sleep lasts a tick of the system's
+// clock, often some 16 ms): the time is read from the clock.
 void pass_event_gate() {
-  for (int waited = 0; waited < kGateWaitMs; ++waited) {
-    if (::TryAcquireSRWLockExclusive(&event_gate)) {
-      ::ReleaseSRWLockExclusive(&event_gate);
-      return;
-    }
+  const ULONGLONG deadline = ::GetTickCount64() + kGateWaitMs;
+  while (!::TryAcquireSRWLockExclusive(&event_gate)) {
+    if (::GetTickCount64() >= deadline) return;
     ::Sleep(1);
   }
+  ::ReleaseSRWLockExclusive(&event_gate);
 }
 
 // An event's write to standard error, made on a thread of its own so that

@@ -16,6 +16,9 @@
 // (1 or 2) events come, the second once the first has claimed the end.
 // The first gives up its line after its bounded wait; a second ends the
 // process at once, well before that wait is over (status 121 if not).
+// EVENTS "failure": a severe failure's lines wait on standard error, with
+// the events held, when the event comes: it waits for the hold a bounded
+// time only.
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +29,7 @@
 #include "runtime/console_events.h"
 #include "runtime/file_channel.h"
 #include "runtime/platform.h"
+#include "runtime/report_condition.h"
 #include "runtime/run_end.h"
 
 namespace {
@@ -51,6 +55,14 @@ int main(int argc, char** argv) {
     end_run(0);
   }
   if (std::strcmp(argv[1], "stalled") == 0) {
+    if (argc == 4 && std::strcmp(argv[3], "failure") == 0) {
+      // The failure's lines wait on standard error with the events held.
+      std::thread([event] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        platform_raise_console_event_for_testing(event);
+      }).detach();
+      report_severe(Message::no_virtual_memory);
+    }
     platform_raise_console_event_for_testing(event);
     if (argc == 4 && std::atoi(argv[3]) == 2) {
       wait_for_the_events_claim();

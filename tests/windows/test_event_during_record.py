@@ -79,9 +79,10 @@ class EventDuringRecord(unittest.TestCase):
         # Standard error is a full pipe that nobody reads: the event's line
         # cannot go out, and the event ends the run all the same, after its
         # bounded wait or, when a second event comes, at once (the program
-        # ends with 121 if the second did not end it well within the wait).
+        # ends with 121 if the second did not end it well within the wait);
+        # also when it comes while a failure's lines wait there.
         for event, word in WORDS.items():
-            for events in (1, 2):
+            for events in (1, 2, "failure"):
                 with self.subTest(event=word, events=events):
                     reading, writing = os.pipe()
                     os.set_blocking(writing, False)
