@@ -38,14 +38,20 @@ class EventDuringRecord(unittest.TestCase):
             if stderr != subprocess.PIPE:
                 # A stand-in that reads as ended at once.
                 process.stderr = open(os.devnull, "rb")
+            ended = False
             try:
                 err = process.stderr.read()
                 process.wait(timeout=120)
+                ended = True
+            except subprocess.TimeoutExpired:
+                process.kill()  # its program may hold the pipes still: they are not read
             finally:
                 process.stdin.close()
-                out = process.stdout.read()
+                out = process.stdout.read() if ended else b""
                 process.stdout.close()
                 process.stderr.close()
+            if not ended:
+                self.fail("the run never ended")
             status = launcher_status(status_file)
             records = None
             if os.path.exists(os.path.join(directory, "VELK_RESULT.txt")):
