@@ -176,8 +176,11 @@ void platform_register_console_events(ConsoleEventHandler handler);
 
 // Holds the console events off until platform_release_console_events: an
 // event that comes meanwhile waits, and is taken right after the release.
-// An event whose handling began before the hold is not held.  Not nested;
-// on POSIX the calling thread's signal mask is restored by the release.
+// An event whose handling began before the hold is not held.  Where events
+// come on threads of their own (Windows), an event waits for a hold some
+// 2 s at most, then goes on: a hold that lasts longer is a write that
+// standard error does not take.  Not nested; on POSIX the calling thread's
+// signal mask is restored by the release.
 void platform_hold_console_events();
 void platform_release_console_events();
 

@@ -40,10 +40,11 @@ sigset_t console_event_signals() {
 }
 
 // The calling thread's mask with the console signals taken out: the mask
-// of a wait that lets the events in.
+// of a wait that lets the events in.  sigprocmask, as it is safe in a
+// signal handler (on Linux it is the calling thread's mask).
 sigset_t mask_letting_events_in() {
   sigset_t mask;
-  ::pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+  ::sigprocmask(SIG_SETMASK, nullptr, &mask);
   sigdelset(&mask, SIGINT);
   sigdelset(&mask, SIGQUIT);
   sigdelset(&mask, SIGHUP);
