@@ -1,7 +1,7 @@
 #include "runtime/console_events.h"
 
 #include "runtime/platform.h"
-#include "runtime/report_condition.h"
+#include "runtime/message_line.h"
 #include "runtime/run_end.h"
 
 namespace velk {
@@ -23,15 +23,10 @@ void register_console_event_handler() { platform_register_console_events(ON_CONS
 bool ON_CONSOLE_EVENT(int event) {
   const char* word = word_of_event(event);
   if (word == nullptr) return false;
-
-  // The program's own end (a severe failure, or the main routine's return)
-  // is under way: its report is the run's only one.
-  if (!claim_run_end(RunEnder::console_event)) {
-    console_event_during_program_end(event);
-    return true;
-  }
-  REPORT_CONDITION(make_code(Severity::error, Message::console_event_abort), {word});
-  end_run_for_console_event(event);
+  char line[kLineCapacity];
+  const std::size_t length =
+      compose_line(make_code(Severity::error, Message::console_event_abort), {word}, line, sizeof line);
+  return end_run_for_console_event(event, line, length);
 }
 
 void hand_over_console_hang_up() {

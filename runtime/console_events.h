@@ -23,22 +23,22 @@ void register_console_event_handler();
 // it does not return.  Event 1 ends with status 1, event 2 with status 2;
 // event 0 ends the process as the platform tells an interrupted run (by
 // SIGINT on POSIX, status 130 in a shell; STATUS_CONTROL_C_EXIT on
-// Windows).  If the program is already ending the process, the event
-// makes no report of its own (it writes the severe end's system-text and
-// message lines if it came before they were written): on POSIX, where it
-// interrupted that ending (which may be blocked), it ends the process at
-// once in the same way; where it runs on a thread of its own, it returns
-// true and the program's end goes on.
-// For any other event it returns false: not handled.
+// Windows).  It does so whenever it comes, the program's own end included;
+// when a failure's report is under way, it writes what is left of the
+// failure's lines in place of its own and cuts the traceback short.  It
+// waits at most some 2 s for standard error to take its line, and a
+// second event meanwhile ends the process at once (run_end.h).  It returns
+// true only when the program's exit was already under way, which then goes
+// on.  For any other event it returns false: not handled.
 bool ON_CONSOLE_EVENT(int event);
 
 // A console read or write that met a hung-up terminal (console_hung_up)
 // hands it over to the window-CLOSE event, as its signal would: with the
 // other console events held off from before the event claims the end, so
-// that no second event comes between the claim and the end.  Does not
-// return when the event is handled; when the program's own end was claimed
-// already (and the platform lets that end go on), releases the events and
-// returns.
+// that none comes between the hang-up and its handling (one that comes
+// while it waits for standard error ends the run at once, with status 2).
+// Does not return when the event is handled; when the program's exit was
+// under way already, releases the events and returns.
 void hand_over_console_hang_up();
 
 // Holds the console events off for its lifetime (platform.h): one that

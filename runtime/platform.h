@@ -209,8 +209,8 @@ std::string_view platform_system_text(SystemError error, char* buffer, std::size
 
 // The handler that the run-time registers: called with 0 (control-C), 1
 // (control-BREAK) or 2 (window-CLOSE).  It does not return when it handles
-// the event; it returns (true) when the program is already ending the
-// process, which then goes on.
+// the event; it returns (true) when the program's exit is already under
+// way, which then goes on.
 using ConsoleEventHandler = bool (*)(int event);
 
 // Registers `handler` for the console events, before the main routine
@@ -221,8 +221,11 @@ void platform_register_console_events(ConsoleEventHandler handler);
 
 // Holds the console events off until platform_release_console_events: an
 // event that comes meanwhile waits, and is taken right after the release.
-// An event whose handling began before the hold is not held.  Not nested;
-// on POSIX the calling thread's signal mask is restored by the release.
+// An event whose handling began before the hold is not held.  Where events
+// come on threads of their own (Windows), an event waits for a hold some
+// 2 s at most, then goes on: a hold that lasts longer is a write that
+// standard error does not take.  Not nested; on POSIX the calling thread's
+// signal mask is restored by the release.
 void platform_hold_console_events();
 void platform_release_console_events();
 
@@ -230,6 +233,30 @@ void platform_release_console_events();
 // start-up has gone away since.  Where closing the console is delivered as
 // an event of its own, always false.
 bool platform_console_hung_up();
+
+// Standard error at the end of the run, while a console event may come.
+// A piece of at most kStandardErrorPiece bytes is written without blocking
+// once standard error is ready (on Linux at most PIPE_BUF bytes: a pipe
+// that polls writable takes them whole).
+inline constexpr std::size_t kStandardErrorPiece = 4096;
+
+// Called with the console events held off: waits until standard error can
+// take a piece, letting the events in meanwhile (on POSIX the console
+// signals are unblocked for the wait alone, so one that comes is handled
+// then, and never between the caller's take of a piece and its write).
+// Where events come on threads of their own (Windows), returns at once: an
+// event waits for the hold to end (a bounded time) instead.  An error or a
+// hang-up of standard error counts as ready: the write then fails.
+void platform_wait_for_standard_error();
+
+// A console event's write to standard error: writes what standard error
+// takes within `limit_ms` milliseconds and drops the rest, so that a
+// standard error that nobody reads cannot keep the event from ending the
+// run.  On POSIX, called in the event's handler (the console signals held
+// off): it waits for each piece with them let in, so that a second event
+// that comes meanwhile is handled at once, and writes each piece with them
+// held.  Safe in a signal handler.
+void platform_write_standard_error_within(const char* bytes, std::size_t length, unsigned limit_ms);
 
 // Tests only: delivers `event` to the registered handler as the system
 // would (on Windows, on a new thread, concurrently with the caller).
@@ -253,13 +280,6 @@ void platform_yield();
 
 // Stops the calling thread for good, while another thread ends the process.
 [[noreturn]] void platform_park();
-
-// A console event that came while the program's own end is in progress.
-// On POSIX the event interrupted that end on its one thread, and the end
-// may be blocked (on a full standard error, say): the process ends at once
-// as platform_end_for_console_event ends it.  Where events come on threads
-// of their own (Windows), returns, and the program's end goes on.
-void platform_console_event_during_end(int event);
 
 // Start-up: rounding to nearest, double precision, every floating-point
 // exception masked.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "runtime/channel.h"
+#include "runtime/console_events.h"
 #include "runtime/console_input_give_back.h"
 #include "runtime/failure_observer.h"
 #include "runtime/platform.h"
@@ -27,15 +28,52 @@ constexpr std::size_t kSystemTextLineCapacity = 1100;
 char report_lines[kSystemTextLineCapacity + kLineCapacity];
 char traceback_rows[8192];
 
-// The length of the lines in report_lines that nobody has taken to write
-// yet: the program's end takes them right after its claim, or a console
-// event that comes in between takes them before it ends the process.
-std::atomic<std::size_t> report_lines_untaken{0};
+// The lines in report_lines: [taken, end) are those that nobody has taken
+// to write yet.  The program's end takes them a piece at a time, each with
+// the console events held off from the take to the end of its write, so
+// that a piece taken is written; an event that comes before a take writes
+// the rest itself.
+std::atomic<std::size_t> report_lines_taken{0};
+std::atomic<std::size_t> report_lines_end{0};
 static_assert(std::atomic<std::size_t>::is_always_lock_free);
 
-void write_untaken_report_lines() {
-  const std::size_t length = report_lines_untaken.exchange(0);
-  if (length > 0) write_to_standard_error(report_lines, length);
+// Set by the severe end before it claims the run's end: an event that finds
+// the program's end claimed then writes the failure's lines, not its own.
+std::atomic<bool> failure_reported{false};
+
+// Who ends the process: nobody yet, the program (its end_run, right before
+// the exit), or the console event of that number, from the start of its
+// handling.  The first to take it ends the process; a second event ends it
+// at once with the first one's status.
+constexpr int kNobodyEnds = -1;
+constexpr int kProgramEnds = -2;
+std::atomic<int> process_ender{kNobodyEnds};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// A console event waits this long for standard error to take its line.
+constexpr unsigned kEventWriteLimitMs = 2000;
+
+// Takes the next piece of the failure's lines; false when none is left.
+bool take_report_piece(std::size_t& from, std::size_t& to) {
+  from = report_lines_taken.load();
+  do {
+    to = std::min(report_lines_end.load(), from + kStandardErrorPiece);
+    if (from >= to) return false;
+  } while (!report_lines_taken.compare_exchange_weak(from, to));
+  return true;
+}
+
+// The program's write of the failure's lines: standard error is waited for
+// with the events let in, each piece is taken and written with them held.
+void write_report_lines() {
+  const HeldConsoleEvents held;
+  for (;;) {
+    platform_wait_for_standard_error();
+    std::size_t from = 0;
+    std::size_t to = 0;
+    if (!take_report_piece(from, to)) return;
+    write_to_standard_error(report_lines + from, to - from);
+  }
 }
 
 // The name of a channel whose close failed, copied out before its lock is
@@ -63,10 +101,11 @@ bool claim_run_end(RunEnder ender) {
   return true;
 }
 
-bool console_event_ends_run() { return claim.load() == Claim::console_event; }
+bool console_event_ends_run() { return process_ender.load() >= 0 || claim.load() == Claim::console_event; }
 
 void claim_run_end_for_program() {
-  if (!claim_run_end(RunEnder::program) && console_event_ends_run()) platform_park();
+  claim_run_end(RunEnder::program);
+  if (console_event_ends_run()) platform_park();
 }
 
 void busy_flag_contended() {
@@ -108,26 +147,43 @@ void severe_end(CONDITION_CODE code, std::initializer_list<MessageValue> values,
     n = format_text_line(own_text, report_lines, kSystemTextLineCapacity);
   }
   n += compose_line(code, values, report_lines + n, kLineCapacity);
-  report_lines_untaken.store(n);
+  report_lines_taken.store(0);
+  report_lines_end.store(n);
+  failure_reported.store(true);
   claim_run_end_for_program();
-  write_untaken_report_lines();
+  write_report_lines();
   write_to_standard_error(traceback_rows, write_traceback(traceback_rows, sizeof traceback_rows));
   end_run(code);
 }
 
-void console_event_during_program_end(int event) {
-  write_untaken_report_lines();
-  platform_console_event_during_end(event);
+bool end_run_for_console_event(int event, const char* line, std::size_t length) {
+  int ender = kNobodyEnds;
+  if (!process_ender.compare_exchange_strong(ender, event)) {
+    // The program's exit comes next, with its own status; or a second event
+    // came while the first one is handled, which ends the process at once.
+    if (ender == kProgramEnds) return true;
+    platform_end_for_console_event(ender);
+  }
+  if (claim_run_end(RunEnder::console_event) || !failure_reported.load()) {
+    platform_write_standard_error_within(line, length, kEventWriteLimitMs);
+  } else {
+    // A failure's report is under way: its lines are out, or the event
+    // writes what is left of them; the traceback is cut short.
+    const std::size_t from = report_lines_taken.exchange(sizeof report_lines);
+    const std::size_t to = report_lines_end.load();
+    if (from < to) platform_write_standard_error_within(report_lines + from, to - from, kEventWriteLimitMs);
+  }
+  CLOSE_ALL_CHANNELS();
+  platform_end_for_console_event(event);
 }
 
 void end_run(std::uint32_t status) {
   CLOSE_ALL_CHANNELS();
+  int ender = kNobodyEnds;
+  // A console event that is ending the process (on a thread of its own)
+  // ends it with its status.
+  if (!process_ender.compare_exchange_strong(ender, kProgramEnds)) platform_park();
   platform_exit(status);
-}
-
-void end_run_for_console_event(int event) {
-  CLOSE_ALL_CHANNELS();
-  platform_end_for_console_event(event);
 }
 
 }  // namespace velk

@@ -1,11 +1,13 @@
 // The end of a run.  A run ends in one of three ways: the main routine
 // returns, a severe failure is reported, or a console event is handled.
 // The first of them claims the end; the claim decides what a console event
-// that comes later does, and whether a close that fails while the channels
-// are closed is reported.  Every way ends through end_run, which closes the
-// channels and exits.
+// that comes later writes (its own line, or what is left of the failure's
+// lines), and whether a close that fails while the channels are closed is
+// reported.  The program's ways end through end_run, an event through
+// end_run_for_console_event; each closes the channels and exits.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
@@ -21,14 +23,14 @@ enum class RunEnder { program, console_event };
 // (by either).
 bool claim_run_end(RunEnder ender);
 
-// True once a console event has claimed the end: its report is then the
+// True once a console event is ending the process: its report is then the
 // run's only one.
 bool console_event_ends_run();
 
-// Claims the end of the run for the program.  When a console event has
-// claimed it (on a thread of its own), the calling thread stops for good
-// while the event ends the process; when the program has claimed it
-// already, returns all the same.
+// Claims the end of the run for the program.  When a console event is
+// ending the process (on a thread of its own), the calling thread stops for
+// good meanwhile; when the program has claimed the end already, returns all
+// the same.
 void claim_run_end_for_program();
 
 // A statement began on a channel whose busy flag is held (busy_flag.h).
@@ -56,32 +58,34 @@ void CLOSE_ALL_CHANNELS();
 // The severe end: shows the failure to the failure observer (the tests'
 // seam), claims the end for the program, writes the system-text
 // line for `system_error` (when it is 0, a line of `own_text` in its place,
-// or none when that is empty too) and the message line for
-// `code` to standard error in one piece, then makes the traceback and
-// writes it after them, then end_run with the whole code (of which the
-// platform may keep only the low bits).  The lines are composed before the
-// claim and go out right after it: the traceback takes a while to make,
-// and a console event that comes meanwhile cuts only the traceback short.
+// or none when that is empty too) and the message line for `code` to
+// standard error, then makes the traceback and writes it after them, then
+// end_run with the whole code (of which the platform may keep only the low
+// bits).  The lines are composed before the claim and go out right after
+// it: the traceback takes a while to make, and a console event that comes
+// meanwhile cuts only the traceback short.  The lines are written with the
+// console events held off, and standard error is waited for with them let
+// in: an event that comes before the lines are out writes them itself
+// (end_run_for_console_event).
 [[noreturn]] void severe_end(CONDITION_CODE code, std::initializer_list<MessageValue> values,
                              int system_error = 0, std::string_view own_text = {});
 
-// A console event that came once the program had claimed the end: writes
-// the severe end's lines when the event came between the claim and their
-// write, so that they are never lost, then hands the event to
-// platform_console_event_during_end (which ends the process at once on
-// POSIX, and returns where events come on threads of their own).
-void console_event_during_program_end(int event);
-
 // Closes the channels (CLOSE_ALL_CHANNELS) and ends the process with
-// `status`.
+// `status`.  Where a console event on a thread of its own is ending the
+// process already, the calling thread stops for good instead.
 [[noreturn]] void end_run(std::uint32_t status);
 
-// Closes the channels (CLOSE_ALL_CHANNELS, which skips the channel whose
-// statement the event interrupted) and ends the process for a console
-// event that claimed the end of the run, with the status the platform
-// gives that event (platform_end_for_console_event).  An event that comes
-// once the program has claimed the end goes to
-// console_event_during_program_end instead.
-[[noreturn]] void end_run_for_console_event(int event);
+// A console event's end of the run, whenever the event comes.  The first
+// event to come takes the end of the process: it writes `line` (its message
+// line), or, when a failure's report is under way, what is left of the
+// failure's lines, waiting at most some 2 s for standard error to take
+// them, with the events let in while it waits; then it closes the channels
+// (CLOSE_ALL_CHANNELS skips those that a statement or the program's own
+// closing holds) and ends the process with the status the platform gives
+// the event.  A second event, while the first is handled, ends the process
+// at once with the first one's status.  Returns (true) only when the
+// program is ending the process this very moment (past its closing, in
+// end_run): its status stands, and the event writes nothing.
+bool end_run_for_console_event(int event, const char* line, std::size_t length);
 
 }  // namespace velk

@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
     case velk::CommandLineRequest::version: velk::write_version(); break;
     case velk::CommandLineRequest::run: velk::VELK(); break;
   }
-  // From here a console event ends the process at once: the run is ending.
+  // The run is ending; a console event from here on still writes its line
+  // and ends the run with its own status.
   velk::claim_run_end_for_program();
   velk::end_run(0);  // every record is out already; nothing is left to tear down
 }

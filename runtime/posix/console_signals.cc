@@ -9,9 +9,12 @@
 #include <pthread.h>
 #include <signal.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 
 #include "runtime/platform.h"
 
@@ -34,6 +37,42 @@ sigset_t console_event_signals() {
   sigaddset(&signals, SIGQUIT);
   sigaddset(&signals, SIGHUP);
   return signals;
+}
+
+// The calling thread's mask with the console signals taken out: the mask
+// of a wait that lets the events in.  sigprocmask, as it is safe in a
+// signal handler (on Linux it is the calling thread's mask).
+sigset_t mask_letting_events_in() {
+  sigset_t mask;
+  ::sigprocmask(SIG_SETMASK, nullptr, &mask);
+  sigdelset(&mask, SIGINT);
+  sigdelset(&mask, SIGQUIT);
+  sigdelset(&mask, SIGHUP);
+  return mask;
+}
+
+// Waits until standard error polls writable, for at most `timeout` (no
+// limit when null), with the console events let in.  1 when ready (an
+// error or a hang-up included), 0 when the time passed, -1 when a signal
+// (not a console event's: its handler does not return) or a failure of
+// the wait cut it short, with errno set.
+int wait_for_standard_error(const timespec* timeout) {
+  const sigset_t let_in = mask_letting_events_in();
+  pollfd wanted{STDERR_FILENO, POLLOUT, 0};
+  return ::ppoll(&wanted, 1, timeout, &let_in);
+}
+
+// `deadline` less the time now, or false when it has passed.
+bool time_left(const timespec& deadline, timespec& left) {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  left.tv_sec = deadline.tv_sec - now.tv_sec;
+  left.tv_nsec = deadline.tv_nsec - now.tv_nsec;
+  if (left.tv_nsec < 0) {
+    left.tv_nsec += 1000000000L;
+    --left.tv_sec;
+  }
+  return left.tv_sec >= 0 && (left.tv_sec > 0 || left.tv_nsec > 0);
 }
 
 int event_of_signal(int signal_number) {
@@ -110,6 +149,50 @@ void platform_hold_console_events() {
 
 // A signal that came meanwhile is delivered before this returns.
 void platform_release_console_events() { ::pthread_sigmask(SIG_SETMASK, &mask_before_hold, nullptr); }
+
+// A piece is written whole to a pipe that polls writable.
+static_assert(kStandardErrorPiece <= PIPE_BUF);
+
+void platform_wait_for_standard_error() {
+  while (wait_for_standard_error(nullptr) < 0 && errno == EINTR) {
+  }
+}
+
+// Each piece waits for standard error to poll writable first, so that its
+// write does not block: a pipe or FIFO then takes a piece of at most
+// PIPE_BUF bytes whole; a regular file or a block device never waits for a
+// reader; a socket that polls writable has room for a few kilobytes; a
+// terminal polls writable only while it has room (not while it is stopped,
+// nor while nobody reads a pseudo-terminal's other end).  Only a terminal
+// that has room for less than the piece can still hold its write up, and a
+// second event then ends the run at once.
+void platform_write_standard_error_within(const char* bytes, std::size_t length, unsigned limit_ms) {
+  timespec deadline{};
+  ::clock_gettime(CLOCK_MONOTONIC, &deadline);
+  deadline.tv_sec += static_cast<time_t>(limit_ms / 1000);
+  deadline.tv_nsec += static_cast<long>(limit_ms % 1000) * 1000000L;
+  if (deadline.tv_nsec >= 1000000000L) {
+    deadline.tv_nsec -= 1000000000L;
+    ++deadline.tv_sec;
+  }
+  timespec left{};
+  while (length > 0 && time_left(deadline, left)) {
+    const int ready = wait_for_standard_error(&left);
+    if (ready == 0) return;  // standard error took nothing within the limit
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    const ssize_t count = ::write(STDERR_FILENO, bytes, std::min(length, kStandardErrorPiece));
+    if (count < 0) {
+      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+      return;  // standard error itself fails: nowhere left to tell
+    }
+    if (count == 0) return;
+    bytes += count;
+    length -= static_cast<std::size_t>(count);
+  }
+}
 
 bool platform_console_hung_up() {
   return (stdin_was_terminal && terminal_hung_up(STDIN_FILENO)) ||

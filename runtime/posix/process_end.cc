@@ -37,8 +37,6 @@ void platform_park() {
   for (;;) ::pause();
 }
 
-void platform_console_event_during_end(int event) { platform_end_for_console_event(event); }
-
 void platform_set_floating_point_environment() {
   ::fesetround(FE_TONEAREST);
   fedisableexcept(FE_ALL_EXCEPT);

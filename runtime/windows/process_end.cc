@@ -28,9 +28,6 @@ void platform_park() {
   for (;;) ::Sleep(INFINITE);
 }
 
-// The program's end goes on on its own thread; the handler returns.
-void platform_console_event_during_end(int) {}
-
 void platform_set_floating_point_environment() {
   // On x86-64 arithmetic is SSE2, always double precision for doubles.
   std::fesetround(FE_TONEAREST);

@@ -13,8 +13,9 @@
  *                          the n-th counted call of `kind` first raises the
  *                          signal numbered `signal`, then goes ahead: a
  *                          console event delivered at that very call.
- *                          lseek is counted for this alone: it is not
- *                          logged and never made to fail.
+ *                          lseek, and "report" (a write to standard
+ *                          error), are counted for this alone: they are
+ *                          not logged and never made to fail.
  *   VELK_CALLS_GUARD=1     while a console-event signal's handler runs, a
  *                          call that is not safe in a signal handler (the
  *                          allocator, mmap, fork, dl_iterate_phdr, open,
@@ -24,7 +25,7 @@
  *                          a close inside the handler releases the
  *                          descriptor but fails with EIO.
  *
- * Writes to standard error are not counted (the report itself). */
+ * Writes to standard error are counted as "report" only (the report itself). */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -46,9 +47,9 @@ extern void *__libc_calloc(size_t, size_t);
 extern void *__libc_realloc(void *, size_t);
 extern void __libc_free(void *);
 
-enum kind { k_read, k_write, k_open, k_close, k_ftruncate, k_flock, k_calloc, k_lseek, k_kinds };
-static const char *const kind_names[k_kinds] = {"read",      "write", "open",   "close",
-                                                "ftruncate", "flock", "calloc", "lseek"};
+enum kind { k_read, k_write, k_open, k_close, k_ftruncate, k_flock, k_calloc, k_lseek, k_report, k_kinds };
+static const char *const kind_names[k_kinds] = {"read",  "write",  "open",  "close", "ftruncate",
+                                                "flock", "calloc", "lseek", "report"};
 
 static int configured;
 static int counts[k_kinds];
@@ -130,7 +131,10 @@ ssize_t read(int fd, void *buffer, size_t count) {
 }
 
 ssize_t write(int fd, const void *buffer, size_t count) {
-  if (fd == 2) return syscall(SYS_write, fd, buffer, count);
+  if (fd == 2) {
+    (void)outcome_of(k_report);
+    return syscall(SYS_write, fd, buffer, count);
+  }
   const int outcome = outcome_of(k_write);
   note("write %d\n", fd);
   if (outcome > 0) return errno = outcome, -1;

@@ -402,6 +402,52 @@ class EventWhileTheReportIsBlocked(VelkTestCase):
                 self.assertEqual(left, filler)
 
 
+class EventWithStandardErrorOnAStalledFifo(VelkTestCase):
+    def test_control_c_ends_the_run_within_the_bound_and_a_second_at_once(self):
+        # velk > fifo 2>&1 with a reader that reads nothing: the menu's
+        # write waits on the full FIFO, and control-C's line cannot go out.
+        # The event waits for standard error a bounded time and drops its
+        # line; a second control-C while it waits ends the run at once.
+        # The timeouts tell an end from none, not how fast it is.
+        for presses in (1, 2):
+            with self.subTest(presses=presses), \
+                    tempfile.TemporaryDirectory(prefix="velk-stalled-") as directory:
+                fifo = os.path.join(directory, "fifo")
+                os.mkfifo(fifo)
+                reading = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+                writing = os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
+                filler = b""
+                try:
+                    while True:
+                        filler += b"x" * os.write(writing, b"x" * 4096)
+                except BlockingIOError:
+                    pass
+                os.set_blocking(writing, True)
+                with open(os.path.join(directory, ex.FAULT_FILE), "wb") as out:
+                    out.write(ex.fault_file(THOUSAND[:5]))
+                process = subprocess.Popen([os.path.realpath(self.velk)], cwd=directory,
+                                           stdin=subprocess.PIPE, stdout=writing, stderr=writing)
+                os.close(writing)
+                try:
+                    wait_until_writing(self, process.pid, 1)  # the menu
+                    process.send_signal(signal.SIGINT)
+                    if presses == 2:
+                        wait_until_writing(self, process.pid, 2)  # the event's wait
+                        process.send_signal(signal.SIGINT)
+                    process.wait(timeout=1 if presses == 2 else 30)
+                finally:
+                    process.kill()
+                    process.communicate()
+                self.assertEqual(process.returncode, -signal.SIGINT)
+                left = b""
+                while True:
+                    chunk = os.read(reading, 65536)
+                    if not chunk:
+                        break
+                    left += chunk
+                os.close(reading)
+                self.assertEqual(left, filler)
+
 class EventWithAnswersFromAFile(VelkTestCase):
     def test_the_event_leaves_standard_input_after_the_last_record(self):
         # The console is a full pipe, so the run waits in the BOORE block
@@ -430,11 +476,13 @@ class EventWithAnswersFromAFile(VelkTestCase):
 
 
 def wait_until_writing(test, pid, fd):
-    """Until the process waits in a write to descriptor `fd`."""
+    """Until the process waits in a write to descriptor `fd`, or in a poll
+    for it (poll, or ppoll: standard error waited for at the end)."""
     for _ in range(300):
         with open("/proc/%d/syscall" % pid) as source:
             call = source.read().split()
-        if len(call) > 1 and call[0] in ("1", "7") and (call[0] == "7" or call[1] == hex(fd)):
+        if len(call) > 1 and (call[0] == "7" or (call[0] == "1" and call[1] == hex(fd)) or
+                              (call[0] == "271" and fd == 2)):
             return
         time.sleep(0.02)
     test.fail("the write to descriptor %d never blocked" % fd)
@@ -480,6 +528,24 @@ class EventDuringTheFailuresReport(VelkTestCase):
             self.assertEqual(os.lseek(answers.fileno(), 0, os.SEEK_CUR), 2)
         self.assertEqual(run.stderr, channel_message(24, "end-of-file during read", -4, "CONIN$"))
         self.assertEqual(run.status, -signal.SIGINT)
+
+    def test_an_event_at_the_write_of_the_lines_comes_after_it(self):
+        # The interrupt is raised at the write of the failure's lines, once
+        # they are taken for it: the events are held off from the take to
+        # the end of the write, so the lines are out and the event then ends
+        # the run with its status, cutting the traceback short.
+        library = os.environ.get("VELK_INTERPOSED_CALLS")
+        if not library:
+            self.skipTest("the interposed-calls library is not built (sanitizer builds)")
+        for signal_number, status in ((signal.SIGINT, -signal.SIGINT), (signal.SIGQUIT, 1),
+                                      (signal.SIGHUP, 2)):
+            with self.subTest(signal=signal_number):
+                environment = dict(os.environ, LD_PRELOAD=library,
+                                   VELK_CALLS_RAISE="report:1:%d" % signal_number)
+                run = self.run_velk(files={ex.FAULT_FILE: SHORT_TABLE.replace(b"5", b"1", 1)},
+                                    stdin=b"1\n", environment=environment)
+                self.assertEqual(run.stderr, channel_message(24, "end-of-file during read", -4, "CONIN$"))
+                self.assertEqual(run.status, status)
 
 
 class DeletedProgramFile(VelkTestCase):

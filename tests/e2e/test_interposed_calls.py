@@ -122,6 +122,25 @@ class InterposedCalls(VelkTestCase):
                         self.assertTrue(RESULT.startswith(written), written)
                         self.assertTrue(written == b"" or written.endswith(b"\r\n"), written)
 
+    def test_an_event_at_each_close_of_the_end_reports_it(self):
+        # The main routine has returned and the end-of-run closing closes
+        # the channels: an event raised at any of its closes still writes
+        # its line and ends with its status, after every record is out.
+        closes = self.calls_of_a_normal_run()["close"]
+        fault_file_closed = max(i for i, channel in enumerate(closes) if channel[0] == 1)
+        end = range(fault_file_closed + 1, len(closes))
+        self.assertTrue(end, closes)
+        for signal_number, word, status in ((signal.SIGINT, b"control-C", -signal.SIGINT),
+                                            (signal.SIGQUIT, b"control-BREAK", 1),
+                                            (signal.SIGHUP, b"window-CLOSE", 2)):
+            for index in end:
+                with self.subTest(word=word, call=index + 1, channel=closes[index]):
+                    run = self.run_interposed(VELK_CALLS_GUARD="1",
+                                              VELK_CALLS_RAISE="close:%d:%d" % (index + 1, signal_number))
+                    self.assertEqual((run.stdout, run.files[ex.RESULT_FILE]), (CONSOLE, RESULT))
+                    self.assertEqual(run.stderr, b"velk: error (200): program aborting due to %s event\r\n" % word)
+                    self.assertEqual(run.status, status)
+
 
 class ConsoleEventHandler(VelkTestCase):
     """The handler's calls, walked: with the guard on, a call that is not

@@ -154,24 +154,30 @@ TEST(ConsoleEvents, EachEventReportsItsWordClosesAndEnds) {
   }
 }
 
-// Once the program ends the run itself (the main routine returned, or a
-// severe failure is being reported), that end may be blocked: an event then
-// ends the process at once with the event's status, and writes nothing.
-TEST(ConsoleEvents, EventDuringTheProgramsOwnEndEndsItAtOnce) {
-  for (const int signal_number : {SIGINT, SIGQUIT, SIGHUP}) {
-    SCOPED_TRACE(signal_number);
+// Once the program ends the run itself (the main routine returned), an
+// event that comes still reports and ends with its status: no run ends with
+// a failure status that nothing reports.
+TEST(ConsoleEvents, EventDuringTheProgramsOwnEndReportsAndEndsWithItsStatus) {
+  struct Case {
+    int signal_number;
+    const char* word;
+  };
+  for (const Case c :
+       {Case{SIGINT, "control-C"}, Case{SIGQUIT, "control-BREAK"}, Case{SIGHUP, "window-CLOSE"}}) {
+    SCOPED_TRACE(c.word);
     const auto run = run_in_child([&] {
       register_console_event_handler();
       claim_run_end(RunEnder::program);
-      ::raise(signal_number);
+      ::raise(c.signal_number);
       ::_exit(90);
     });
-    if (signal_number == SIGINT) {
+    if (c.signal_number == SIGINT) {
       EXPECT_TRUE(killed_by(run, SIGINT)) << run.status;
     } else {
-      EXPECT_TRUE(exited_with(run, signal_number == SIGQUIT ? 1 : 2)) << run.status;
+      EXPECT_TRUE(exited_with(run, c.signal_number == SIGQUIT ? 1 : 2)) << run.status;
     }
-    EXPECT_EQ(run.error_output, "");
+    EXPECT_EQ(run.error_output,
+              std::string("velk: error (200): program aborting due to ") + c.word + " event\r\n");
   }
 }
 
@@ -193,40 +199,65 @@ TEST(ConsoleEvents, AHeldEventIsTakenRightAfterTheRelease) {
   EXPECT_TRUE(exited_with(run, 0)) << "status " << run.status << " (90: taken while held, 91: lost)";
 }
 
-// True once `pid` waits in a write to descriptor 2.
-bool writes_standard_error(pid_t pid) {
+// True once `pid` waits in ppoll: the event's wait for standard error.
+bool waits_for_standard_error(pid_t pid) {
   std::ifstream source("/proc/" + std::to_string(pid) + "/syscall");
-  std::string call, first_argument;
-  source >> call >> first_argument;
-  return call == std::to_string(SYS_write) && first_argument == "0x2";
+  std::string call;
+  source >> call;
+  return call == std::to_string(SYS_ppoll);
+}
+
+// True once `pid` has ended, waiting for it up to `limit`; a process still
+// alive then is killed.  The bound only tells an end from none.
+bool ends_within(pid_t pid, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    siginfo_t ended{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        ended.si_pid == pid)
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ::kill(pid, SIGKILL);
+  return false;
 }
 
 // A terminal that hung up is handed over to window-CLOSE with the other
-// events held off: a control-C while the event's report waits on a full
-// standard error neither ends the run at once nor changes its status.
-TEST(ConsoleEvents, TheHangUpHandOverHoldsTheOtherEventsOff) {
-  const auto run = run_in_child(
-      [] {
-        register_console_event_handler();
-        ::fcntl(STDERR_FILENO, F_SETFL, O_NONBLOCK);
-        const std::string filler(4096, 'x');
-        while (::write(STDERR_FILENO, filler.data(), filler.size()) > 0) {
-        }
-        ::fcntl(STDERR_FILENO, F_SETFL, 0);
-        hand_over_console_hang_up();
-        ::_exit(99);
-      },
-      [](pid_t child) {
-        for (int i = 0; i < 1000 && !writes_standard_error(child); ++i) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        ASSERT_TRUE(writes_standard_error(child)) << "the report never waited on standard error";
-        ::kill(child, SIGINT);
-      });
-  EXPECT_TRUE(exited_with(run, 2)) << run.status;
-  const std::string line = "velk: error (200): program aborting due to window-CLOSE event\r\n";
-  ASSERT_GE(run.error_output.size(), line.size());
-  EXPECT_EQ(run.error_output.substr(run.error_output.size() - line.size()), line);
+// events held off until its report waits for standard error.  A standard
+// error that takes nothing (a full pipe that nobody reads) keeps the event
+// from ending the run only a bounded time, and a second event meanwhile
+// ends it at once; either way with window-CLOSE's status, and the line that
+// could not go out is dropped.
+TEST(ConsoleEvents, AnEventEndsTheRunWhenStandardErrorTakesNothing) {
+  for (const int second : {0, SIGINT, SIGQUIT, SIGHUP}) {
+    SCOPED_TRACE(second);
+    std::string filler;
+    bool ended = false;
+    const auto run = run_in_child(
+        [] {
+          register_console_event_handler();
+          ::fcntl(STDERR_FILENO, F_SETFL, O_NONBLOCK);
+          const std::string piece(4096, 'x');
+          while (::write(STDERR_FILENO, piece.data(), piece.size()) > 0) {
+          }
+          ::fcntl(STDERR_FILENO, F_SETFL, 0);
+          hand_over_console_hang_up();
+          ::_exit(99);
+        },
+        [&](pid_t child) {
+          for (int i = 0; i < 1000 && !waits_for_standard_error(child); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }
+          ASSERT_TRUE(waits_for_standard_error(child)) << "the report never waited for standard error";
+          if (second != 0) ::kill(child, second);
+          // Within the 2 s wait when a second event came: it ended the run
+          // at once.  Else a generous bound: the wait's own, or never.
+          ended = ends_within(child, std::chrono::seconds(second != 0 ? 1 : 30));
+        });
+    EXPECT_TRUE(ended) << "the run did not end";
+    EXPECT_TRUE(exited_with(run, 2)) << run.status;
+    EXPECT_EQ(run.error_output.find("velk"), std::string::npos);
+  }
 }
 
 // Once an event has claimed the end (on Windows, on a thread beside the

@@ -1,4 +1,4 @@
-// event_during_record CHANNEL EVENT
+// event_during_record CHANNEL EVENT [EVENTS]
 //
 // The main thread is in the middle of a record on CHANNEL (-4 reading
 // standard input, which never brings a line; -1, 1 or 99 having written
@@ -7,8 +7,21 @@
 // ends its statement and goes on writing records to the result file while
 // the event closes the channels and ends the process: the event's report
 // must be the run's only one, with the event's status.
+//
+// CHANNEL "end": the event comes once the main routine has returned, and
+// the program's own end (end_run) follows: the event still reports, and
+// ends the run with its status.
+//
+// CHANNEL "stalled": standard error is a pipe that nobody reads; EVENTS
+// (1 or 2) events come, the second once the first has claimed the end.
+// The first gives up its line after its bounded wait; a second ends the
+// process at once, well before that wait is over (status 121 if not).
+// EVENTS "failure": a severe failure's lines wait on standard error, with
+// the events held, when the event comes: it waits for the hold a bounded
+// time only.
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "report/record_output.h"
@@ -16,6 +29,7 @@
 #include "runtime/console_events.h"
 #include "runtime/file_channel.h"
 #include "runtime/platform.h"
+#include "runtime/report_condition.h"
 #include "runtime/run_end.h"
 
 namespace {
@@ -31,10 +45,35 @@ void wait_for_the_events_claim() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) return 125;
-  const int number = std::atoi(argv[1]);
+  if (argc != 3 && argc != 4) return 125;
   const int event = std::atoi(argv[2]);
   register_console_event_handler();
+  if (std::strcmp(argv[1], "end") == 0) {
+    claim_run_end_for_program();
+    platform_raise_console_event_for_testing(event);
+    wait_for_the_events_claim();
+    end_run(0);
+  }
+  if (std::strcmp(argv[1], "stalled") == 0) {
+    if (argc == 4 && std::strcmp(argv[3], "failure") == 0) {
+      // The failure's lines wait on standard error with the events held.
+      std::thread([event] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        platform_raise_console_event_for_testing(event);
+      }).detach();
+      report_severe(Message::no_virtual_memory);
+    }
+    platform_raise_console_event_for_testing(event);
+    if (argc == 4 && std::atoi(argv[3]) == 2) {
+      wait_for_the_events_claim();
+      platform_raise_console_event_for_testing(event);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      return 121;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+    return 122;
+  }
+  const int number = std::atoi(argv[1]);
   open_file_channel(kResultFileChannel, "VELK_RESULT.txt", OpenStatus::replace);
   open_file_channel(kFaultFileChannel, "1Fault_Source_Data.txt", OpenStatus::open_or_create);
   FREE_WRITE(kResultFileChannel, "before the event");
