@@ -5,7 +5,7 @@
 #include <new>
 
 #include "faults/run_state.h"
-#include "runtime/report_condition.h"
+#include "runtime/failure/report_condition.h"
 
 namespace velk {
 

@@ -7,8 +7,8 @@
 #include "faults/read_failure.h"
 #include "faults/record_words.h"
 #include "faults/value_scanner.h"
-#include "runtime/channel.h"
-#include "runtime/report_condition.h"
+#include "runtime/channels/channel.h"
+#include "runtime/failure/report_condition.h"
 
 namespace velk {
 namespace {

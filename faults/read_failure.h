@@ -3,8 +3,8 @@
 // open so that the end-of-run closing still closes it.
 #pragma once
 
-#include "runtime/condition_code.h"
-#include "runtime/report_condition.h"
+#include "runtime/failure/condition_code.h"
+#include "runtime/failure/report_condition.h"
 
 namespace velk {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "runtime/channel.h"
-#include "runtime/console_events.h"
-#include "runtime/heap_bytes.h"
-#include "runtime/platform.h"
-#include "runtime/report_condition.h"
+#include "runtime/channels/channel.h"
+#include "runtime/run/console_events.h"
+#include "runtime/channels/heap_bytes.h"
+#include "runtime/platform/platform.h"
+#include "runtime/failure/report_condition.h"
 
 namespace velk {
 namespace {

@@ -7,11 +7,10 @@ and report, side by side, do not include each other.  Every include of a
 project header is written from the top of the repository ("runtime/...").
 Every folder of a layer is walked, its sub-folders too.
 
-Inside runtime/, the platform code sits behind runtime/platform.h: the
-shared files of runtime/ include no header of a platform folder
-(runtime/posix/, runtime/windows/), and a platform folder includes only
-runtime/platform.h, the other headers of runtime/ itself and its own
-folder's headers.
+Inside runtime/, the platform code sits behind runtime/platform/platform.h:
+the shared files of runtime/ include no header of a platform folder
+(runtime/platform/posix/, runtime/platform/windows/), and a platform folder
+includes only the headers of runtime/platform/ itself and its own folder's.
 
     python3 test_layers.py SOURCE_DIR
 """
@@ -22,7 +21,7 @@ import sys
 import unittest
 
 RANKS = {"runtime": 0, "faults": 1, "report": 1, "gmpe": 2, "velk": 3}
-PLATFORM_FOLDERS = ("runtime/posix", "runtime/windows")
+PLATFORM_FOLDERS = ("runtime/platform/posix", "runtime/platform/windows")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 SOURCE_DIR = None
 
@@ -39,12 +38,12 @@ def crosses_the_platform_seam(folder, header):
     header_folder = os.path.dirname(header)
     if platform_of(folder) is None:
         return platform_of(header_folder) is not None
-    return header_folder not in ("runtime", folder)
+    return header_folder not in ("runtime/platform", folder)
 
 
 def wrong_includes(folder, text):
     """The quoted includes in `text`, a file of `folder` (a layer, or a
-    folder inside one, as "runtime/posix"), that break the rules."""
+    folder inside one, as "runtime/platform/posix"), that break the rules."""
     layer = folder.split("/", 1)[0]
     wrong = []
     for header in INCLUDE.findall(text):
@@ -61,7 +60,7 @@ def wrong_includes(folder, text):
 class Layers(unittest.TestCase):
     def test_the_rule_flags_upward_sideways_and_unrooted_includes(self):
         cases = [
-            ("faults", '#include "runtime/channel.h"\n#include "faults/free_read.h"\n', []),
+            ("faults", '#include "runtime/channels/channel.h"\n#include "faults/free_read.h"\n', []),
             ("velk", '#include "gmpe/boore.h"\n#include "faults/run_state.h"\n', []),
             ("gmpe", '#include "report/fields.h"\n#include "faults/fault_table.h"\n', []),
             ("runtime", '#include "faults/free_read.h"\n', ["faults/free_read.h"]),
@@ -71,8 +70,8 @@ class Layers(unittest.TestCase):
             ("faults", '#include "free_read.h"\n', ["free_read.h"]),
             ("report", '#include "tests/support/observed_failure.h"\n', ["tests/support/observed_failure.h"]),
             ("runtime", "#include <unistd.h>\n", []),
-            ("runtime/posix", '#include "faults/free_read.h"\n', ["faults/free_read.h"]),
-            ("runtime/posix", '#include "descriptor_wait.h"\n', ["descriptor_wait.h"]),
+            ("runtime/platform/posix", '#include "faults/free_read.h"\n', ["faults/free_read.h"]),
+            ("runtime/platform/posix", '#include "descriptor_wait.h"\n', ["descriptor_wait.h"]),
         ]
         for folder, text, expected in cases:
             with self.subTest(folder=folder, text=text):
@@ -80,18 +79,18 @@ class Layers(unittest.TestCase):
 
     def test_the_rule_keeps_the_platform_seam(self):
         cases = [
-            ("runtime", '#include "runtime/platform.h"\n#include "runtime/channel.h"\n', []),
-            ("runtime", '#include "runtime/posix/descriptor_wait.h"\n', ["runtime/posix/descriptor_wait.h"]),
-            ("runtime", '#include "runtime/windows/handles.h"\n', ["runtime/windows/handles.h"]),
-            ("runtime/posix", '#include "runtime/platform.h"\n#include "runtime/posix/descriptor_wait.h"\n', []),
-            ("runtime/windows", '#include "runtime/windows/handles.h"\n', []),
-            ("runtime/posix", '#include "runtime/windows/handles.h"\n', ["runtime/windows/handles.h"]),
-            ("runtime/windows", '#include "runtime/posix/descriptor_wait.h"\n',
-             ["runtime/posix/descriptor_wait.h"]),
-            ("runtime/posix", '#include "runtime/posix/deeper/x.h"\n', ["runtime/posix/deeper/x.h"]),
-            ("runtime", '#include "runtime/posix/deeper/x.h"\n', ["runtime/posix/deeper/x.h"]),
-            ("runtime/posix/deeper", '#include "runtime/windows/handles.h"\n', ["runtime/windows/handles.h"]),
-            ("runtime/posix/deeper", '#include "runtime/platform.h"\n', []),
+            ("runtime", '#include "runtime/platform/platform.h"\n#include "runtime/channels/channel.h"\n', []),
+            ("runtime", '#include "runtime/platform/posix/descriptor_wait.h"\n', ["runtime/platform/posix/descriptor_wait.h"]),
+            ("runtime", '#include "runtime/platform/windows/handles.h"\n', ["runtime/platform/windows/handles.h"]),
+            ("runtime/platform/posix", '#include "runtime/platform/platform.h"\n#include "runtime/platform/posix/descriptor_wait.h"\n', []),
+            ("runtime/platform/windows", '#include "runtime/platform/windows/handles.h"\n', []),
+            ("runtime/platform/posix", '#include "runtime/platform/windows/handles.h"\n', ["runtime/platform/windows/handles.h"]),
+            ("runtime/platform/windows", '#include "runtime/platform/posix/descriptor_wait.h"\n',
+             ["runtime/platform/posix/descriptor_wait.h"]),
+            ("runtime/platform/posix", '#include "runtime/platform/posix/deeper/x.h"\n', ["runtime/platform/posix/deeper/x.h"]),
+            ("runtime", '#include "runtime/platform/posix/deeper/x.h"\n', ["runtime/platform/posix/deeper/x.h"]),
+            ("runtime/platform/posix/deeper", '#include "runtime/platform/windows/handles.h"\n', ["runtime/platform/windows/handles.h"]),
+            ("runtime/platform/posix/deeper", '#include "runtime/platform/platform.h"\n', []),
         ]
         for folder, text, expected in cases:
             with self.subTest(folder=folder, text=text):

@@ -19,10 +19,10 @@
 #include <string>
 #include <thread>
 
-#include "runtime/channel.h"
-#include "runtime/console_events.h"
-#include "runtime/file_channel.h"
-#include "runtime/report_condition.h"
+#include "runtime/channels/channel.h"
+#include "runtime/run/console_events.h"
+#include "runtime/channels/file_channel.h"
+#include "runtime/failure/report_condition.h"
 #include "tests/runtime/child_process.h"
 
 // A race report ends the child at once with a status of its own.  The

@@ -1,4 +1,4 @@
-#include "runtime/report_condition.h"
+#include "runtime/failure/report_condition.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <string>
 
-#include "runtime/channel.h"
-#include "runtime/failure_observer.h"
+#include "runtime/channels/channel.h"
+#include "runtime/failure/failure_observer.h"
 #include "tests/runtime/child_process.h"
 #include "tests/support/observed_failure.h"
 

@@ -1,4 +1,4 @@
-#include "runtime/traceback.h"
+#include "runtime/traceback/traceback.h"
 
 #include <link.h>
 #include <sys/auxv.h>
@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/posix/reader_view.h"
-#include "runtime/report_condition.h"
-#include "runtime/traceback_layout.h"
+#include "runtime/platform/posix/reader_view.h"
+#include "runtime/failure/report_condition.h"
+#include "runtime/traceback/traceback_layout.h"
 
 // Stand-ins for the program's routines, under their names: only frames of
 // these show routine, line and source.

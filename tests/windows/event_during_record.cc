@@ -25,12 +25,12 @@
 #include <thread>
 
 #include "report/record_output.h"
-#include "runtime/channel.h"
-#include "runtime/console_events.h"
-#include "runtime/file_channel.h"
-#include "runtime/platform.h"
-#include "runtime/report_condition.h"
-#include "runtime/run_end.h"
+#include "runtime/channels/channel.h"
+#include "runtime/run/console_events.h"
+#include "runtime/channels/file_channel.h"
+#include "runtime/platform/platform.h"
+#include "runtime/failure/report_condition.h"
+#include "runtime/run/run_end.h"
 
 namespace {
 

@@ -1,0 +1,29 @@
+#include "runtime/run/startup.h"
+
+#include "runtime/channels/channel.h"
+#include "runtime/run/console_events.h"
+#include "runtime/platform/platform.h"
+#include "runtime/failure/report_condition.h"
+
+namespace velk {
+namespace {
+
+void keep_standard_stream(StandardStream stream, int console_channel, const char* console_name) {
+  const SystemError error = platform_keep_standard_stream(stream);
+  if (error != 0) {
+    report_with_system_text(severe(Message::open_failure), error, {console_channel, console_name});
+  }
+}
+
+}  // namespace
+
+void start_up() {
+  platform_set_floating_point_environment();
+  keep_standard_stream(StandardStream::input, kConsoleInputChannel, "CONIN$");
+  keep_standard_stream(StandardStream::output, kConsoleOutputChannel, "CONOUT$");
+  // Standard error is not a channel; a report about it goes nowhere anyway.
+  keep_standard_stream(StandardStream::error, kConsoleOutputChannel, "CONOUT$");
+  register_console_event_handler();
+}
+
+}  // namespace velk
