@@ -4,10 +4,10 @@
 
 #include "faults/read_failure.h"
 #include "runtime/channels/channel.h"
-#include "runtime/run/console_events.h"
 #include "runtime/channels/console_input_give_back.h"
 #include "runtime/channels/heap_bytes.h"
 #include "runtime/platform/platform.h"
+#include "runtime/run/console_events.h"
 
 namespace velk {
 namespace {

@@ -1,6 +1,7 @@
 // The process: start-up, the command line, the main routine, the
 // end-of-run closing.
 
+#include "runtime/run/end_claim.h"
 #include "runtime/run/run_end.h"
 #include "runtime/run/startup.h"
 #include "velk/command_line.h"

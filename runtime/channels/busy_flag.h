@@ -15,7 +15,7 @@
 
 #include <atomic>
 
-#include "runtime/run/run_end.h"
+#include "runtime/run/end_claim.h"
 
 namespace velk {
 

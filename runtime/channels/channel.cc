@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "runtime/failure/report_condition.h"
-#include "runtime/run/run_end.h"
+#include "runtime/run/end_claim.h"
 
 namespace velk {
 namespace {
@@ -73,7 +73,7 @@ Channel& connect_channel(int number, std::string_view name, SystemHandle handle)
     std::unique_lock<BusyFlag> guard(slot.busy);
     if (!slot.name.assign(name)) {
       guard.unlock();
-      report_severe(Message::no_virtual_memory);
+      REPORT_CONDITION(severe(Message::no_virtual_memory));
     }
     slot.number = number;
     slot.handle = handle;

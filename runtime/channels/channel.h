@@ -14,7 +14,7 @@
 #include "runtime/channels/channel_numbers.h"
 #include "runtime/channels/heap_bytes.h"
 #include "runtime/platform/platform.h"
-#include "runtime/run/run_end.h"
+#include "runtime/run/end_claim.h"
 
 namespace velk {
 

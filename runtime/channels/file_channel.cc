@@ -1,12 +1,13 @@
 #include "runtime/channels/file_channel.h"
 
+#include <cstdlib>
 #include <string_view>
 
-#include "runtime/failure/bounded_text.h"
 #include "runtime/channels/channel.h"
 #include "runtime/channels/heap_bytes.h"
-#include "runtime/platform/platform.h"
+#include "runtime/failure/bounded_text.h"
 #include "runtime/failure/report_condition.h"
+#include "runtime/platform/platform.h"
 
 namespace velk {
 namespace {
@@ -49,7 +50,9 @@ OpenFailure open_failure_of(OpenFailureKind kind) {
 
 [[noreturn]] void fail_open(int number, const HeapText& name, OpenFailureKind kind, SystemError error) {
   const OpenFailure failure = open_failure_of(kind);
-  report_with_system_text(severe(failure.number), failure.system_text ? error : 0, {number, name.c_str()});
+  REPORT_CONDITION(severe(failure.number),
+                   {.values = {number, name.c_str()}, .system_error = failure.system_text ? error : 0});
+  std::abort();  // a severe condition does not return
 }
 
 // The report of a file found in two roles: `first` and `second` name the
@@ -63,7 +66,9 @@ OpenFailure open_failure_of(OpenFailureKind kind) {
   line.put(" and ");
   line.put(second);
   line.put(" are one file");
-  report_with_own_text(severe(Message::open_failure), {text, line.size()}, {number, name.c_str()});
+  REPORT_CONDITION(severe(Message::open_failure),
+                   {.values = {number, name.c_str()}, .own_text = {text, line.size()}});
+  std::abort();  // a severe condition does not return
 }
 
 bool is_stream(StandardStream stream, const FileIdentity& file) {
@@ -101,7 +106,7 @@ void refuse_two_roles(int number, const HeapText& shown_name, std::string_view n
 
 // A copy of `text` with its terminator; no memory for it ends the run.
 void keep_text(HeapText& kept, std::string_view text) {
-  if (!kept.assign(text)) report_severe(Message::no_virtual_memory);
+  if (!kept.assign(text)) REPORT_CONDITION(severe(Message::no_virtual_memory));
 }
 
 }  // namespace
@@ -148,11 +153,11 @@ Channel& open_file_channel(int number, std::string_view name, OpenStatus status,
     // writing was refused, not the truncation's own complaint.
     if (refused_error != 0) {
       channel.saved_error = refused_error;
-      REPORT_CHANNEL_FAILURE(severe(Message::write_error), statement, Disposal::keep_open);
+      REPORT_CONDITION(severe(Message::write_error), {.statement = &statement});
     }
     if (const SystemError cut_error = platform_truncate(handle); cut_error != 0) {
       channel.saved_error = cut_error;
-      REPORT_CHANNEL_FAILURE(severe(Message::write_error), statement, Disposal::keep_open);
+      REPORT_CONDITION(severe(Message::write_error), {.statement = &statement});
     }
   }
   return channel;
@@ -164,7 +169,7 @@ void close_channel(ChannelStatement& statement) {
   forget_channel(channel);
   if (const SystemError error = platform_close(handle); error != 0) {
     channel.saved_error = error;
-    REPORT_CHANNEL_FAILURE(severe(Message::close_error), statement, Disposal::discard);
+    REPORT_CONDITION(severe(Message::close_error), {.statement = &statement, .disposal = Disposal::discard});
   }
 }
 

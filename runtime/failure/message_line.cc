@@ -4,8 +4,8 @@
 
 #include "runtime/failure/bounded_text.h"
 #include "runtime/failure/message_catalogue.h"
-#include "runtime/platform/platform.h"
 #include "runtime/failure/shown_name.h"
+#include "runtime/platform/platform.h"
 
 namespace velk {
 namespace {

@@ -1,8 +1,14 @@
-// The failure reporter.  Every failure of the program comes here at the
-// point where it happens; nothing returns a status.  A severe condition
-// writes its report (message line and traceback) to standard error, closes
-// the channels and ends the process with its code as exit status (of which
-// POSIX keeps the low 8 bits).
+// The failure reporter, the one way in for every condition.  Every failure
+// of the program comes here at the point where it happens; nothing returns
+// a status.  A severe condition writes its report (the system-text line
+// when there is one, the message line and the traceback) to standard
+// error, closes the channels and ends the process with its code as exit
+// status (of which POSIX keeps the low 8 bits).
+//
+// Declared here, below the channels, so that every room that fails can
+// call it; defined on top of the run-time (runtime/run/report_condition.cc),
+// where the channel, the report's lines, the traceback and the end of the
+// run meet.
 #pragma once
 
 #include <initializer_list>
@@ -15,37 +21,38 @@ namespace velk {
 
 class ChannelStatement;
 
-// Composes the message line for `code` from its catalogue template and
-// writes it to standard error.  Info and error conditions return after the
-// write; a severe condition does not return.
-void REPORT_CONDITION(CONDITION_CODE code, std::initializer_list<MessageValue> values = {});
-
-// REPORT_CONDITION for a severe message, declared as not returning.
-[[noreturn]] void report_severe(Message number, std::initializer_list<MessageValue> values = {});
-
 // What a failing statement leaves of its channel.
 enum class Disposal {
   keep_open,  // a failed read or write: the end-of-run closing closes it
   discard,    // a failed open: the channel is forgotten, its file not closed
 };
 
-// The entry for a failing statement on a channel: ends the statement,
-// writes the system-text line if the channel saved an error code (and clears
-// it), disposes of the channel, then reports `code` with the channel's
-// number and name.
-[[noreturn]] void REPORT_CHANNEL_FAILURE(CONDITION_CODE code, ChannelStatement& statement, Disposal disposal);
+// What a condition's report says besides its code, as a caller names it:
+//   {.values = {number, name}}                 the template's values
+//   {.statement = &statement}                  a failing statement on a channel
+//   {.values = ..., .system_error = error}     the system's error behind it
+//   {.values = ..., .own_text = text}          the run-time's own explanation
+struct ConditionDetails {
+  // The template's values.  For a failing statement they are the channel's
+  // number and name instead.
+  std::initializer_list<MessageValue> values = {};
+  // A failing statement on a channel: the report ends the statement, takes
+  // the channel's saved error (and clears it) as the system's error, and
+  // disposes of the channel as `disposal` says.
+  ChannelStatement* statement = nullptr;
+  Disposal disposal = Disposal::keep_open;
+  // The system's error code behind a failure outside any channel statement
+  // (start-up, an open that failed before its channel was entered); 0 when
+  // none.  Its text is a line of its own before the message line.
+  int system_error = 0;
+  // A failure that the run-time explains itself: a line "velk: <text>"
+  // stands where the system-text line would.  Empty when none.
+  std::string_view own_text = {};
+};
 
-// A severe failure with the system's error code behind it: writes the
-// system-text line for `system_error` on its own (none when it is 0), then
-// reports `code` with `values` as REPORT_CONDITION does.  For failures
-// outside any channel statement (start-up, an open that failed before its
-// channel was entered).
-[[noreturn]] void report_with_system_text(CONDITION_CODE code, int system_error,
-                                          std::initializer_list<MessageValue> values);
-
-// The same for a failure that the run-time explains itself: a line
-// "velk: <text>" stands where the system-text line would.
-[[noreturn]] void report_with_own_text(CONDITION_CODE code, std::string_view text,
-                                       std::initializer_list<MessageValue> values);
+// Composes the message line for `code` from its catalogue template and
+// writes it to standard error.  Info and error conditions return after the
+// write; a severe condition does not return.
+void REPORT_CONDITION(CONDITION_CODE code, const ConditionDetails& details = {});
 
 }  // namespace velk

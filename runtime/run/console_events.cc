@@ -1,7 +1,7 @@
 #include "runtime/run/console_events.h"
 
-#include "runtime/platform/platform.h"
 #include "runtime/failure/message_line.h"
+#include "runtime/platform/platform.h"
 #include "runtime/run/run_end.h"
 
 namespace velk {
@@ -33,10 +33,6 @@ void hand_over_console_hang_up() {
   const HeldConsoleEvents held;
   ON_CONSOLE_EVENT(window_close);
 }
-
-HeldConsoleEvents::HeldConsoleEvents() { platform_hold_console_events(); }
-
-HeldConsoleEvents::~HeldConsoleEvents() { platform_release_console_events(); }
 
 bool console_hung_up() { return platform_console_hung_up(); }
 

@@ -8,6 +8,8 @@
 // the end-of-run closing skips the channel of a statement in progress.
 #pragma once
 
+#include "runtime/platform/held_console_events.h"
+
 namespace velk {
 
 enum ConsoleEvent : int { control_c = 0, control_break = 1, window_close = 2 };
@@ -40,16 +42,6 @@ bool ON_CONSOLE_EVENT(int event);
 // Does not return when the event is handled; when the program's exit was
 // under way already, releases the events and returns.
 void hand_over_console_hang_up();
-
-// Holds the console events off for its lifetime (platform.h): one that
-// comes meanwhile is taken when it ends.  Not nested.
-class HeldConsoleEvents {
- public:
-  HeldConsoleEvents();
-  ~HeldConsoleEvents();
-  HeldConsoleEvents(const HeldConsoleEvents&) = delete;
-  HeldConsoleEvents& operator=(const HeldConsoleEvents&) = delete;
-};
 
 // True when standard input (or standard output) was a terminal at start-up
 // and that terminal has since hung up.  The program asks this when a

@@ -1,9 +1,9 @@
 #include "runtime/run/startup.h"
 
 #include "runtime/channels/channel.h"
-#include "runtime/run/console_events.h"
-#include "runtime/platform/platform.h"
 #include "runtime/failure/report_condition.h"
+#include "runtime/platform/platform.h"
+#include "runtime/run/console_events.h"
 
 namespace velk {
 namespace {
@@ -11,7 +11,8 @@ namespace {
 void keep_standard_stream(StandardStream stream, int console_channel, const char* console_name) {
   const SystemError error = platform_keep_standard_stream(stream);
   if (error != 0) {
-    report_with_system_text(severe(Message::open_failure), error, {console_channel, console_name});
+    REPORT_CONDITION(severe(Message::open_failure),
+                     {.values = {console_channel, console_name}, .system_error = error});
   }
 }
 

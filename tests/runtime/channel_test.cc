@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "runtime/channels/file_channel.h"
-#include "runtime/run/run_end.h"
+#include "runtime/run/channel_closing.h"
 #include "tests/support/observed_failure.h"
 
 namespace velk {

@@ -19,7 +19,7 @@
 
 #include "runtime/channels/channel.h"
 #include "runtime/platform/platform.h"
-#include "runtime/run/run_end.h"
+#include "runtime/run/end_claim.h"
 #include "tests/runtime/child_process.h"
 
 namespace velk {

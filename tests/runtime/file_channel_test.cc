@@ -20,8 +20,8 @@
 #include <utility>
 
 #include "runtime/channels/channel.h"
-#include "runtime/platform/platform.h"
 #include "runtime/failure/report_condition.h"
+#include "runtime/platform/platform.h"
 #include "tests/runtime/child_process.h"
 #include "tests/support/observed_failure.h"
 
