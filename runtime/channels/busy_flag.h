@@ -15,14 +15,18 @@
 
 #include <atomic>
 
-#include "runtime/run/end_claim.h"
-
 namespace velk {
+
+// A statement began on a channel whose flag is held.  When a console event
+// is ending the run, its closing holds the flag: the calling thread stops
+// for good while the event ends the process.  Otherwise a statement began
+// on a channel whose statement is in progress, a defect: aborts.  Decided
+// by the end's claim, above the channels (runtime/run/end_claim.cc).
+[[noreturn]] void busy_flag_contended();
 
 class BusyFlag {
  public:
-  // Sets the flag; a flag that is held already goes to busy_flag_contended
-  // (run_end.h).
+  // Sets the flag; a flag that is held already goes to busy_flag_contended.
   void lock() {
     if (held_.exchange(true, std::memory_order_acq_rel)) busy_flag_contended();
   }

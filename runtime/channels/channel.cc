@@ -6,7 +6,6 @@
 #include <cstdlib>
 
 #include "runtime/failure/report_condition.h"
-#include "runtime/run/end_claim.h"
 
 namespace velk {
 namespace {

@@ -14,9 +14,15 @@
 #include "runtime/channels/channel_numbers.h"
 #include "runtime/channels/heap_bytes.h"
 #include "runtime/platform/platform.h"
-#include "runtime/run/end_claim.h"
 
 namespace velk {
+
+// A statement found its channel closed, or is about to connect a console
+// channel: when a console event has claimed the end, its closing may have
+// closed the channel, and the calling thread stops for good while the
+// event ends the process; otherwise returns.  Decided by the end's claim,
+// above the channels (runtime/run/end_claim.cc).
+void statement_found_channel_closed();
 
 struct Channel {
   int number = 0;
@@ -47,7 +53,7 @@ class ChannelStatement {
  public:
   explicit ChannelStatement(Channel& channel) : channel_(channel), lock_(channel.busy) {
     // A console event's closing may have closed it before the lock was taken
-    // (statement_found_channel_closed, run_end.h).
+    // (statement_found_channel_closed).
     if (!channel.open.load(std::memory_order_acquire)) [[unlikely]]
       statement_found_channel_closed();
   }

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "runtime/channels/busy_flag.h"
+#include "runtime/channels/channel.h"
 #include "runtime/channels/console_input_give_back.h"
 #include "runtime/platform/platform.h"
 
@@ -45,6 +47,8 @@ int take_process_end(int ender) {
   return nobody;
 }
 
+// What a busy flag and a channel statement ask of the end (busy_flag.h,
+// channel.h), decided by the claim.
 void busy_flag_contended() {
   if (console_event_ends_run()) platform_park();
   std::abort();

@@ -36,17 +36,4 @@ inline constexpr int kProgramEnds = -2;
 // first.
 int take_process_end(int ender);
 
-// A statement began on a channel whose busy flag is held (busy_flag.h).
-// When a console event is ending the run, its closing holds the flag: the
-// calling thread stops for good while the event ends the process.
-// Otherwise a statement began on a channel whose statement is in progress,
-// a defect: aborts.
-[[noreturn]] void busy_flag_contended();
-
-// A statement found its channel closed, or is about to connect a console
-// channel (channel.h): when a console event has claimed the end, its
-// closing may have closed the channel, and the calling thread stops for
-// good while the event ends the process; otherwise returns.
-void statement_found_channel_closed();
-
 }  // namespace velk
