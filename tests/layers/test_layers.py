@@ -84,6 +84,12 @@ def wrong_includes(folder, text):
 
 
 class Layers(unittest.TestCase):
+    def check(self, cases):
+        """Each case: a folder, a file's text there, the includes it breaks."""
+        for folder, text, expected in cases:
+            with self.subTest(folder=folder, text=text):
+                self.assertEqual(wrong_includes(folder, text), expected)
+
     def test_the_rule_flags_upward_sideways_and_unrooted_includes(self):
         cases = [
             ("faults", '#include "runtime/channels/channel.h"\n#include "faults/free_read.h"\n', []),
@@ -99,9 +105,7 @@ class Layers(unittest.TestCase):
             ("runtime/platform/posix", '#include "faults/free_read.h"\n', ["faults/free_read.h"]),
             ("runtime/platform/posix", '#include "descriptor_wait.h"\n', ["descriptor_wait.h"]),
         ]
-        for folder, text, expected in cases:
-            with self.subTest(folder=folder, text=text):
-                self.assertEqual(wrong_includes(folder, text), expected)
+        self.check(cases)
 
     def test_the_rule_keeps_the_order_of_the_rooms(self):
         cases = [
@@ -122,9 +126,7 @@ class Layers(unittest.TestCase):
             ("runtime/run", '#include "runtime/lobby/x.h"\n', ["runtime/lobby/x.h"]),
             ("faults", '#include "runtime/channel.h"\n', ["runtime/channel.h"]),
         ]
-        for folder, text, expected in cases:
-            with self.subTest(folder=folder, text=text):
-                self.assertEqual(wrong_includes(folder, text), expected)
+        self.check(cases)
 
     def test_the_rule_keeps_the_platform_seam(self):
         posix = "runtime/platform/posix"
@@ -143,9 +145,7 @@ class Layers(unittest.TestCase):
             (posix + "/deeper", '#include "%s/handles.h"\n' % windows, ["%s/handles.h" % windows]),
             (posix + "/deeper", '#include "runtime/platform/platform.h"\n', []),
         ]
-        for folder, text, expected in cases:
-            with self.subTest(folder=folder, text=text):
-                self.assertEqual(wrong_includes(folder, text), expected)
+        self.check(cases)
 
     def test_every_product_file_in_every_folder_keeps_the_rules(self):
         wrong = []

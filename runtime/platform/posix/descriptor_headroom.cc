@@ -1,3 +1,5 @@
+// Descriptors kept free for the traceback (descriptor_headroom.h says why
+// POSIX alone needs them).
 #include "runtime/platform/posix/descriptor_headroom.h"
 
 #include <fcntl.h>

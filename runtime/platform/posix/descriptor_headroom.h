@@ -1,6 +1,9 @@
 // Descriptors for the traceback.  Reading the program's debug information
 // needs a few descriptors of its own, and the failure being reported may be
-// that there are none left ("too many open files").
+// that there are none left ("too many open files").  POSIX only: there a
+// process's descriptors are few (RLIMIT_NOFILE) and the lowest free number
+// is the one a new file gets; a Windows process may hold millions of
+// handles, so the reader always has one (windows/write_apart.cc).
 #pragma once
 
 namespace velk {

@@ -2,7 +2,8 @@
 // may hand the program a non-blocking pipe or terminal; a read or write on
 // it that would block fails with EAGAIN (or EWOULDBLOCK), which only means
 // "not yet".  The callers try the call first and wait only after EAGAIN, so
-// a blocking descriptor costs nothing extra.
+// a blocking descriptor costs nothing extra.  POSIX only: the Windows build
+// reads and writes its handles with calls that wait (windows/streams.cc).
 #pragma once
 
 #include <poll.h>

@@ -1,3 +1,5 @@
+// The walk from a name to its file, links judged (name_walk.h says why
+// POSIX alone walks it).
 #include "runtime/platform/posix/name_walk.h"
 
 #include <fcntl.h>

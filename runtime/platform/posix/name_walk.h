@@ -7,7 +7,9 @@
 // target.  Each link is judged by descriptors of what was opened, the link
 // itself and the folder that holds it, so that nobody can change what is
 // judged between the look and the use.  Links in the folder part of a name
-// are the system's to follow.
+// are the system's to follow.  POSIX only: on Windows making a symbolic
+// link needs a privilege, so nobody plants one, and the system follows
+// links as it always does (windows/files.cc).
 #pragma once
 
 #include "runtime/platform/platform.h"

@@ -7,7 +7,8 @@
 // reader needs the program's file alone.  The build renames the reader's
 // calls of dl_iterate_phdr and open to these two
 // (cmake/find_libbacktrace.cmake); the rest of the process still sees every
-// module.
+// module.  POSIX only: on Windows the reader knows the program's image
+// alone already (platform_link_time_address in platform.h).
 #pragma once
 
 #include <link.h>

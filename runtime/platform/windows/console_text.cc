@@ -1,3 +1,5 @@
+// Text to a console as UTF-16 (console_text.h says why Windows alone needs
+// it).
 #include "runtime/platform/windows/console_text.h"
 
 #include <atomic>

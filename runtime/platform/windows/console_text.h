@@ -1,7 +1,8 @@
 // Writing the program's text to a console.  A console takes WriteFile's
 // bytes in its output code page (an OEM page unless the user chose
 // another), so UTF-8 would show as other characters; the text goes to it as
-// UTF-16 instead.  Files and pipes keep the bytes as they are.
+// UTF-16 instead.  Files and pipes keep the bytes as they are.  Windows
+// only: a POSIX terminal takes the bytes as they are.
 #pragma once
 
 #include <windows.h>

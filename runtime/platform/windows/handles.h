@@ -1,4 +1,5 @@
 // A system handle of the platform interface as the HANDLE it holds.
+// Windows only: on POSIX the handle is the descriptor's number itself.
 #pragma once
 
 #include <windows.h>

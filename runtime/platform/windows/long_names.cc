@@ -1,3 +1,5 @@
+// Long names for CreateFileW (long_names.h says why Windows alone needs
+// them).
 #include "runtime/platform/windows/long_names.h"
 
 #include <windows.h>

@@ -1,4 +1,7 @@
 // Names that CreateFileW can open however long the working folder is.
+// Windows only: its API limits a plain path to MAX_PATH (260) characters
+// unless the path is given with the "\\?\" prefix; POSIX opens a name of
+// any length that the system allows.
 #pragma once
 
 #include <string>

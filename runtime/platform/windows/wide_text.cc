@@ -1,3 +1,4 @@
+// UTF-8 to UTF-16 and back (wide_text.h says why Windows alone needs it).
 #include "runtime/platform/windows/wide_text.h"
 
 #include <windows.h>

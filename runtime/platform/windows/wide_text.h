@@ -1,5 +1,6 @@
 // Conversions between the program's UTF-8 texts and the UTF-16 texts of the
-// Windows wide-character API.
+// Windows wide-character API.  Windows only: the POSIX calls take the
+// UTF-8 texts as they are.
 #pragma once
 
 #include <cstddef>
