@@ -14,7 +14,7 @@
 #include "gmpe/boore_pga.h"
 #include "report/fields.h"
 #include "report/record_output.h"
-#include "runtime/channel.h"
+#include "runtime/channels/channel.h"
 
 namespace velk::bench {
 namespace {

@@ -17,7 +17,7 @@
 #include "faults/fault_table.h"
 #include "faults/free_read.h"
 #include "faults/number_conversion.h"
-#include "runtime/channel.h"
+#include "runtime/channels/channel.h"
 
 namespace velk::bench {
 namespace {

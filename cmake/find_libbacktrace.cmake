@@ -32,7 +32,7 @@ if(NOT EXISTS "${VELK_LIBBACKTRACE_INCLUDE}/backtrace.h")
 endif()
 
 # The program links a copy in which the reader's calls of dl_iterate_phdr
-# and open go to functions of ours (runtime/posix/reader_view.h), which
+# and open go to functions of ours (runtime/platform/posix/reader_view.h), which
 # show it the program's own module and file alone.  The copy is checked: a
 # reader that found or opened files by any other call would get past them.
 set(system_libbacktrace "${VELK_LIBBACKTRACE}")

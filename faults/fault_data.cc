@@ -4,8 +4,8 @@
 #include "faults/fault_table.h"
 #include "faults/free_read.h"
 #include "faults/run_state.h"
-#include "runtime/channel.h"
-#include "runtime/file_channel.h"
+#include "runtime/channels/channel.h"
+#include "runtime/channels/file_channel.h"
 
 namespace velk {
 

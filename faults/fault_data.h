@@ -1,7 +1,7 @@
 // The fault source file and its loading into the run state.
 #pragma once
 
-#include "runtime/channel_numbers.h"  // kFaultSourceFileName
+#include "runtime/channels/channel_numbers.h"  // kFaultSourceFileName
 
 namespace velk {
 

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "faults/run_state.h"
-#include "runtime/report_condition.h"
+#include "runtime/failure/report_condition.h"
 
 namespace velk {
 
@@ -39,8 +39,8 @@ void FaultTable::release_for_testing() {
 }
 
 extern "C" __attribute__((noinline)) void ALLOCATED_AARRAY() {
-  if (RUN_STATE.FAULTS.allocated()) report_severe(Message::already_allocated);
-  if (!RUN_STATE.FAULTS.allocate(RUN_STATE.NUM_FAULTS)) report_severe(Message::no_virtual_memory);
+  if (RUN_STATE.FAULTS.allocated()) REPORT_CONDITION(severe(Message::already_allocated));
+  if (!RUN_STATE.FAULTS.allocate(RUN_STATE.NUM_FAULTS)) REPORT_CONDITION(severe(Message::no_virtual_memory));
 }
 
 }  // namespace velk

@@ -7,8 +7,8 @@
 #include "faults/read_failure.h"
 #include "faults/record_words.h"
 #include "faults/value_scanner.h"
-#include "runtime/channel.h"
-#include "runtime/report_condition.h"
+#include "runtime/channels/channel.h"
+#include "runtime/failure/report_condition.h"
 
 namespace velk {
 namespace {
@@ -21,7 +21,7 @@ char* value_buffer = nullptr;
 char* obtain_value_buffer() {
   if (value_buffer == nullptr) {
     value_buffer = static_cast<char*>(std::malloc(kValueBufferSize));
-    if (value_buffer == nullptr) report_severe(Message::no_virtual_memory);
+    if (value_buffer == nullptr) REPORT_CONDITION(severe(Message::no_virtual_memory));
   }
   return value_buffer;
 }

@@ -3,8 +3,10 @@
 // open so that the end-of-run closing still closes it.
 #pragma once
 
-#include "runtime/condition_code.h"
-#include "runtime/report_condition.h"
+#include <cstdlib>
+
+#include "runtime/failure/condition_code.h"
+#include "runtime/failure/report_condition.h"
 
 namespace velk {
 
@@ -13,7 +15,8 @@ class ChannelStatement;
 // Reports the severe condition `number` for the statement's channel (ending
 // the statement first).  Does not return.
 [[noreturn]] inline void fail_read(ChannelStatement& statement, Message number) {
-  REPORT_CHANNEL_FAILURE(severe(number), statement, Disposal::keep_open);
+  REPORT_CONDITION(severe(number), {.statement = &statement});
+  std::abort();  // a severe condition does not return
 }
 
 }  // namespace velk

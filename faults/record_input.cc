@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "faults/read_failure.h"
-#include "runtime/channel.h"
-#include "runtime/console_events.h"
-#include "runtime/console_input_give_back.h"
-#include "runtime/heap_bytes.h"
-#include "runtime/platform.h"
+#include "runtime/channels/channel.h"
+#include "runtime/channels/console_input_give_back.h"
+#include "runtime/channels/heap_bytes.h"
+#include "runtime/platform/platform.h"
+#include "runtime/run/console_events.h"
 
 namespace velk {
 namespace {

@@ -28,7 +28,7 @@
 #include "faults/fault_data.h"
 #include "faults/run_state.h"
 #include "fuzz/harness_support.h"
-#include "runtime/channel.h"
+#include "runtime/channels/channel.h"
 
 namespace velk::fuzz {
 namespace {

@@ -24,7 +24,7 @@
 
 #include "faults/free_read.h"
 #include "fuzz/harness_support.h"
-#include "runtime/channel.h"
+#include "runtime/channels/channel.h"
 
 namespace velk::fuzz {
 namespace {

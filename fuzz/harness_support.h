@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "runtime/condition_code.h"
-#include "runtime/failure_observer.h"
-#include "runtime/report_condition.h"
+#include "runtime/failure/condition_code.h"
+#include "runtime/failure/failure_observer.h"
+#include "runtime/failure/report_condition.h"
 #include "tests/support/observed_failure.h"
 
 namespace velk::fuzz {

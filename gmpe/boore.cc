@@ -5,7 +5,7 @@
 #include "faults/run_state.h"
 #include "gmpe/boore_pga.h"
 #include "report/record_output.h"
-#include "runtime/channel_numbers.h"
+#include "runtime/channels/channel_numbers.h"
 
 namespace velk {
 namespace {

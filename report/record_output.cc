@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "runtime/channel.h"
-#include "runtime/console_events.h"
-#include "runtime/heap_bytes.h"
-#include "runtime/platform.h"
-#include "runtime/report_condition.h"
+#include "runtime/channels/channel.h"
+#include "runtime/channels/heap_bytes.h"
+#include "runtime/failure/report_condition.h"
+#include "runtime/platform/held_console_events.h"
+#include "runtime/platform/platform.h"
+#include "runtime/run/console_events.h"
 
 namespace velk {
 namespace {
@@ -20,7 +21,7 @@ char* start_long_record(ChannelStatement& statement, std::size_t length) {
   HeapBytes& record = statement.channel().record;
   if (!record.resize(length + 2)) {
     statement.end();
-    report_severe(Message::no_virtual_memory);
+    REPORT_CONDITION(severe(Message::no_virtual_memory));
   }
   return record.data();
 }
@@ -48,7 +49,8 @@ void cut_back_torn_record(const Channel& channel, std::size_t written_part) {
   }
   cut_back_torn_record(channel, written_part);
   channel.saved_error = error;
-  REPORT_CHANNEL_FAILURE(severe(Message::write_error), statement, Disposal::keep_open);
+  REPORT_CONDITION(severe(Message::write_error), {.statement = &statement});
+  std::abort();  // a severe condition does not return
 }
 
 // Hands `length` bytes, the terminator included, to the system at once.

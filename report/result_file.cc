@@ -1,7 +1,7 @@
 #include "report/result_file.h"
 
-#include "runtime/channel_numbers.h"
-#include "runtime/file_channel.h"
+#include "runtime/channels/channel_numbers.h"
+#include "runtime/channels/file_channel.h"
 
 namespace velk {
 

@@ -3,8 +3,8 @@
 #include <string_view>
 
 #include "report/record_output.h"
-#include "runtime/channel_numbers.h"
-#include "runtime/platform.h"
+#include "runtime/channels/channel_numbers.h"
+#include "runtime/platform/platform.h"
 
 namespace velk {
 

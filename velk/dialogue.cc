@@ -1,7 +1,7 @@
 #include "velk/dialogue.h"
 
 #include "report/record_output.h"
-#include "runtime/channel_numbers.h"
+#include "runtime/channels/channel_numbers.h"
 
 namespace velk {
 

@@ -1,8 +1,9 @@
 // The process: start-up, the command line, the main routine, the
 // end-of-run closing.
 
-#include "runtime/run_end.h"
-#include "runtime/startup.h"
+#include "runtime/run/end_claim.h"
+#include "runtime/run/run_end.h"
+#include "runtime/run/startup.h"
 #include "velk/command_line.h"
 #include "velk/velk.h"
 

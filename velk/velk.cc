@@ -6,7 +6,7 @@
 #include "gmpe/boore.h"
 #include "report/record_output.h"
 #include "report/result_file.h"
-#include "runtime/channel_numbers.h"
+#include "runtime/channels/channel_numbers.h"
 #include "velk/dialogue.h"
 
 namespace velk {

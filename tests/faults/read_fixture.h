@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "faults/free_read.h"
-#include "runtime/channel.h"
-#include "runtime/condition_code.h"
+#include "runtime/channels/channel.h"
+#include "runtime/failure/condition_code.h"
 #include "tests/support/observed_failure.h"
 
 namespace velk::test {

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <string>
 
-#include "runtime/console_input_give_back.h"
+#include "runtime/channels/console_input_give_back.h"
 #include "tests/faults/read_fixture.h"
 
 namespace velk::test {

@@ -10,7 +10,7 @@
 
 #include "faults/run_state.h"
 #include "gmpe/boore_pga.h"
-#include "runtime/channel.h"
+#include "runtime/channels/channel.h"
 
 namespace velk {
 namespace {

@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <string>
 
-#include "runtime/channel.h"
-#include "runtime/failure_observer.h"
-#include "runtime/report_condition.h"
+#include "runtime/channels/channel.h"
+#include "runtime/failure/failure_observer.h"
+#include "runtime/failure/report_condition.h"
 #include "tests/support/observed_failure.h"
 
 namespace velk {

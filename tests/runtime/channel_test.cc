@@ -1,4 +1,4 @@
-#include "runtime/channel.h"
+#include "runtime/channels/channel.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "runtime/file_channel.h"
-#include "runtime/run_end.h"
+#include "runtime/channels/file_channel.h"
+#include "runtime/run/channel_closing.h"
 #include "tests/support/observed_failure.h"
 
 namespace velk {

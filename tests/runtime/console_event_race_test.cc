@@ -19,10 +19,10 @@
 #include <string>
 #include <thread>
 
-#include "runtime/channel.h"
-#include "runtime/console_events.h"
-#include "runtime/file_channel.h"
-#include "runtime/report_condition.h"
+#include "runtime/channels/channel.h"
+#include "runtime/channels/file_channel.h"
+#include "runtime/failure/report_condition.h"
+#include "runtime/run/console_events.h"
 #include "tests/runtime/child_process.h"
 
 // A race report ends the child at once with a status of its own.  The
@@ -83,7 +83,7 @@ constexpr const char* kWriteFailureLines =
       Channel& output = connect_channel(kConsoleOutputChannel, "CONOUT$", ends[1]);
       ChannelStatement statement(output);
       if (::write(static_cast<int>(output.handle), "x\r\n", 3) < 0) output.saved_error = errno;
-      REPORT_CHANNEL_FAILURE(severe(Message::write_error), statement, Disposal::keep_open);
+      REPORT_CONDITION(severe(Message::write_error), {.statement = &statement});
     }
   }
 }

@@ -1,4 +1,4 @@
-#include "runtime/console_events.h"
+#include "runtime/run/console_events.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,9 +17,9 @@
 #include <string>
 #include <thread>
 
-#include "runtime/channel.h"
-#include "runtime/platform.h"
-#include "runtime/run_end.h"
+#include "runtime/channels/channel.h"
+#include "runtime/platform/platform.h"
+#include "runtime/run/end_claim.h"
 #include "tests/runtime/child_process.h"
 
 namespace velk {

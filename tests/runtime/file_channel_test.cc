@@ -1,4 +1,4 @@
-#include "runtime/file_channel.h"
+#include "runtime/channels/file_channel.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -19,9 +19,9 @@
 #include <system_error>
 #include <utility>
 
-#include "runtime/channel.h"
-#include "runtime/platform.h"
-#include "runtime/report_condition.h"
+#include "runtime/channels/channel.h"
+#include "runtime/failure/report_condition.h"
+#include "runtime/platform/platform.h"
 #include "tests/runtime/child_process.h"
 #include "tests/support/observed_failure.h"
 

@@ -1,4 +1,4 @@
-#include "runtime/heap_bytes.h"
+#include "runtime/channels/heap_bytes.h"
 
 #include <gtest/gtest.h>
 

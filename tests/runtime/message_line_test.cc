@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/message_catalogue.h"
-#include "runtime/report_condition.h"
-#include "runtime/shown_name.h"
-#include "runtime/system_text.h"
+#include "runtime/failure/message_catalogue.h"
+#include "runtime/failure/report_condition.h"
+#include "runtime/failure/shown_name.h"
+#include "runtime/failure/system_text.h"
 
 namespace velk {
 namespace {

@@ -1,4 +1,4 @@
-#include "runtime/report_condition.h"
+#include "runtime/failure/report_condition.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <string>
 
-#include "runtime/channel.h"
-#include "runtime/failure_observer.h"
+#include "runtime/channels/channel.h"
+#include "runtime/failure/failure_observer.h"
 #include "tests/runtime/child_process.h"
 #include "tests/support/observed_failure.h"
 
@@ -27,7 +27,7 @@ constexpr int kNotOpen = 999;
 
 TEST(ReportCondition, ErrorSeverityWritesTheLineAndReturns) {
   testing::internal::CaptureStderr();
-  REPORT_CONDITION(make_code(Severity::error, Message::console_event_abort), {"control-BREAK"});
+  REPORT_CONDITION(make_code(Severity::error, Message::console_event_abort), {.values = {"control-BREAK"}});
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "velk: error (200): program aborting due to control-BREAK event\r\n");
 }
@@ -35,7 +35,7 @@ TEST(ReportCondition, ErrorSeverityWritesTheLineAndReturns) {
 TEST(SevereEnd, MessageLineThenTracebackAndTheCodesLow8BitsAsStatus) {
   const auto run = run_in_child([] {
     reset_channels_for_testing();
-    report_severe(Message::no_virtual_memory);
+    REPORT_CONDITION(severe(Message::no_virtual_memory));
   });
   EXPECT_TRUE(exited_with(run, 41)) << run.status;
   const std::string head =
@@ -51,7 +51,7 @@ TEST(SevereEnd, ChannelsAreClosedAfterTheReport) {
   const auto run = run_in_child([] {
     reset_channels_for_testing();
     connect_channel(7, "/run/w/lost.txt", kNotOpen);
-    report_severe(Message::no_virtual_memory);
+    REPORT_CONDITION(severe(Message::no_virtual_memory));
   });
   EXPECT_TRUE(exited_with(run, 28)) << run.status;
   const std::string first = "velk: severe (41): insufficient virtual memory\r\n";
@@ -69,7 +69,7 @@ TEST(SevereEnd, SavedSystemErrorComesFirstOnALineOfItsOwn) {
     Channel& channel = connect_channel(kResultFileChannel, "/run/w/VELK_RESULT.txt", ::dup(2));
     ChannelStatement statement(channel);
     channel.saved_error = EACCES;
-    REPORT_CHANNEL_FAILURE(severe(Message::write_error), statement, Disposal::keep_open);
+    REPORT_CONDITION(severe(Message::write_error), {.statement = &statement});
   });
   EXPECT_TRUE(exited_with(run, 38)) << run.status;
   const std::string head = std::string("velk: Permission denied\r\n") +
@@ -82,7 +82,7 @@ TEST(SevereEnd, WithoutSavedErrorThereIsNoSystemTextLine) {
   const auto run = run_in_child([] {
     reset_channels_for_testing();
     ChannelStatement statement(console_input());
-    REPORT_CHANNEL_FAILURE(severe(Message::end_of_file), statement, Disposal::keep_open);
+    REPORT_CONDITION(severe(Message::end_of_file), {.statement = &statement});
   });
   EXPECT_TRUE(exited_with(run, 24)) << run.status;
   const std::string head =
@@ -104,7 +104,7 @@ TEST(ReportChannelFailure, DisposesOfTheChannelAndClearsTheSavedError) {
     try {
       ChannelStatement statement(channel);
       channel.saved_error = EIO;
-      REPORT_CHANNEL_FAILURE(severe(Message::read_error), statement, c.disposal);
+      REPORT_CONDITION(severe(Message::read_error), {.statement = &statement, .disposal = c.disposal});
     } catch (const ObservedFailure& failure) {
       EXPECT_EQ(failure.code, severe(Message::read_error));
       EXPECT_TRUE(failure.names_channel);

@@ -1,4 +1,4 @@
-#include "runtime/startup.h"
+#include "runtime/run/startup.h"
 
 #include <fcntl.h>
 #include <fenv.h>

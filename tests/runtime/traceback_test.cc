@@ -1,4 +1,4 @@
-#include "runtime/traceback.h"
+#include "runtime/traceback/traceback.h"
 
 #include <link.h>
 #include <sys/auxv.h>
@@ -10,14 +10,15 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "runtime/posix/reader_view.h"
-#include "runtime/report_condition.h"
-#include "runtime/traceback_layout.h"
+#include "runtime/failure/report_condition.h"
+#include "runtime/platform/posix/reader_view.h"
+#include "runtime/traceback/traceback_layout.h"
 
 // Stand-ins for the program's routines, under their names: only frames of
 // these show routine, line and source.
@@ -283,7 +284,8 @@ void take_every_descriptor(bool hard_limit_too) {
 }
 
 [[noreturn]] void report_open_failure() {
-  report_severe(Message::open_failure, {1, "/run/w/1Fault_Source_Data.txt"});
+  REPORT_CONDITION(severe(Message::open_failure), {.values = {1, "/run/w/1Fault_Source_Data.txt"}});
+  std::abort();  // a severe condition does not return
 }
 
 TEST_F(TracebackUnderLimits, RoutinesResolveWhenNoDescriptorIsLeft) {
@@ -327,7 +329,8 @@ std::size_t mapped_bytes() {
   const rlim_t now = mapped_bytes();
   const rlimit limit{now, now};
   if (now == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(90);
-  report_severe(Message::no_virtual_memory);
+  REPORT_CONDITION(severe(Message::no_virtual_memory));
+  std::abort();  // a severe condition does not return
 }
 
 TEST_F(TracebackUnderLimits, WithoutMemoryTheMessageLineComesAlone) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/platform.h"
+#include "runtime/platform/platform.h"
 #include "tests/runtime/child_process.h"
 
 namespace velk {

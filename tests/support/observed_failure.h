@@ -2,8 +2,8 @@
 // end of the process, the reporter hands the failure over as an exception.
 #pragma once
 
-#include "runtime/channel.h"
-#include "runtime/failure_observer.h"
+#include "runtime/channels/channel.h"
+#include "runtime/failure/failure_observer.h"
 
 namespace velk::test {
 

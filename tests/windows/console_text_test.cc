@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <string>
 
-#include "runtime/platform.h"
-#include "runtime/windows/console_text.h"
+#include "runtime/platform/platform.h"
+#include "runtime/platform/windows/console_text.h"
 
 namespace velk {
 namespace {

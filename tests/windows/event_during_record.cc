@@ -25,12 +25,13 @@
 #include <thread>
 
 #include "report/record_output.h"
-#include "runtime/channel.h"
-#include "runtime/console_events.h"
-#include "runtime/file_channel.h"
-#include "runtime/platform.h"
-#include "runtime/report_condition.h"
-#include "runtime/run_end.h"
+#include "runtime/channels/channel.h"
+#include "runtime/channels/file_channel.h"
+#include "runtime/failure/report_condition.h"
+#include "runtime/platform/platform.h"
+#include "runtime/run/console_events.h"
+#include "runtime/run/end_claim.h"
+#include "runtime/run/run_end.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         platform_raise_console_event_for_testing(event);
       }).detach();
-      report_severe(Message::no_virtual_memory);
+      REPORT_CONDITION(severe(Message::no_virtual_memory));
     }
     platform_raise_console_event_for_testing(event);
     if (argc == 4 && std::atoi(argv[3]) == 2) {

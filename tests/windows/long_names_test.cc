@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "runtime/platform.h"
-#include "runtime/windows/long_names.h"
+#include "runtime/platform/platform.h"
+#include "runtime/platform/windows/long_names.h"
 
 namespace velk {
 namespace {

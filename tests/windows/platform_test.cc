@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "runtime/platform.h"
+#include "runtime/platform/platform.h"
 
 namespace velk {
 namespace {

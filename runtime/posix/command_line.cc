@@ -1,9 +1,0 @@
-// The command line as POSIX programs take it.
-#include "runtime/platform.h"
-
-namespace velk {
-
-// --help is the one way.
-const char* platform_usage_argument() { return nullptr; }
-
-}  // namespace velk

@@ -1,8 +1,0 @@
-// The command line as Windows programs take it.
-#include "runtime/platform.h"
-
-namespace velk {
-
-const char* platform_usage_argument() { return "/?"; }
-
-}  // namespace velk
