@@ -202,10 +202,10 @@ PASSED_THROUGH = {
 # errors that the double hands back for them.
 WINE_TEXTS = {
     "EACCES": "Access denied.",
-    "EIO": "A device attached to the system is not functioning.",
-    "EINTR": "The I/O operation has been aborted because of either a thread exit or an application request.",
+    "EIO": "General failure.",
+    "EINTR": "I/O operation aborted.",
     "ENOSPC": "Disk full.",
-    "EPIPE": "Pipe closed.",
+    "EPIPE": "Broken pipe.",
 }
 
 
@@ -279,19 +279,17 @@ class SeamTable(VelkTestCase):
             SeamTable.calls = calls_of(run.files["seam-calls.txt"])
         return SeamTable.calls
 
-    def check_outcome(self, function, outcome):
+    def check_row(self, function, r):
         calls = [call for call in self.normal_run() if call.function == function]
         self.assertTrue(calls, "a run makes no call of " + function)
-        rows = [r for r in OUTCOMES[function] if r.outcome == outcome]
         for call in calls:
-            for r in rows:
-                faults = [":".join([function, str(call.number), outcome] + ([r.error] if r.error else []))]
-                if r.also:
-                    also_function, also_outcome, also_error, at = r.also
-                    faults.append(":".join([also_function, str(at(call.number)), also_outcome]
-                                           + ([also_error] if also_error else [])))
-                with self.subTest(faults=faults, channel=call.channel):
-                    self.check_run(call, r, faults)
+            faults = [":".join([function, str(call.number), r.outcome] + ([r.error] if r.error else []))]
+            if r.also:
+                also_function, also_outcome, also_error, at = r.also
+                faults.append(":".join([also_function, str(at(call.number)), also_outcome]
+                                       + ([also_error] if also_error else [])))
+            with self.subTest(faults=faults, channel=call.channel):
+                self.check_run(call, r, faults)
 
     def check_run(self, call, r, faults):
         answers = self.answers()
@@ -352,16 +350,30 @@ class SeamTable(VelkTestCase):
                  sum(len(rows) for rows in OUTCOMES.values()), runs))
 
 
-# One test per function and outcome, so that ctest can spread them.
+def row_name(function, r):
+    """The test of a row: the function, the outcome, its error, and the
+    second outcome of the run, if any."""
+    name = "%s__%s" % (function, r.outcome)
+    if r.error:
+        name += "_" + r.error.lower()
+    if r.also:
+        name += "__and_%s_%s" % (r.also[0][len("platform_"):], r.also[1])
+        if r.also[2]:
+            name += "_" + r.also[2].lower()
+    return name
+
+
+# One test per row, so that ctest can spread them.
 for _function, _rows in OUTCOMES.items():
-    for _outcome in dict.fromkeys(r.outcome for r in _rows):
-        def _test(self, function=_function, outcome=_outcome):
-            self.check_outcome(function, outcome)
-        setattr(SeamTable, "test_%s__%s" % (_function, _outcome), _test)
+    for _row in _rows:
+        def _test(self, function=_function, r=_row):
+            self.check_row(function, r)
+        assert not hasattr(SeamTable, "test_" + row_name(_function, _row)), row_name(_function, _row)
+        setattr(SeamTable, "test_" + row_name(_function, _row), _test)
 
 
 if __name__ == "__main__":
     if sys.argv[1:] == ["--list"]:  # the tests' names, for the build
-        print("\n".join(name[len("test_"):] for name in unittest.getTestCaseNames(SeamTable, "test_")))
+        print("\n".join(name[len("test_"):] for name in unittest.TestLoader().getTestCaseNames(SeamTable)))
         sys.exit(0)
     main()
