@@ -52,8 +52,9 @@ class Normal(collections.namedtuple("Normal", "left")):
 
 class Report(collections.namedtuple("Report", "number template system_text torn traceback name_as_given")):
     """A severe report of the call's channel: the message line, after the
-    system text of the outcome's error when `system_text` holds for the
-    channel; `torn`: the failing write leaves its first half on the channel;
+    system-text line of the outcome's error when `system_text` (a function
+    of the channel) holds; `torn`: the half of the failing write that went
+    out stays on the console ("console") or on either channel ("always");
     `traceback`: the report ends with one; `name_as_given`: the message
     shows the file's name as the program gave it, not its full path."""
 
@@ -72,9 +73,8 @@ def only_fault_file(channel):
     return channel[0] == 1
 
 
-# An open of each kind that the run-time tells apart: its error, and what it
-# leads to.  Refused access is tried again for reading only, enough for the
-# fault file, not for the result file, which then cannot be written.
+# An open error of each kind that the run-time tells apart, and what it
+# leads to (refused access apart, below).
 OPEN_KINDS = [
     ("ENOENT", report(29, "file not found", NEVER)),
     ("EMFILE", report(30, "open failure", NEVER)),
@@ -85,6 +85,8 @@ OPEN_KINDS = [
 ]
 
 
+# Refused access is tried again for reading only: enough for the fault
+# file, not for the result file, which then cannot be written.
 def refused(channel):
     return NORMAL if channel[0] == 1 else report(38, "error during write", ALWAYS)
 
