@@ -1,6 +1,6 @@
 // The test double of the platform seam, linked into the test variant of
 // velk (velk_seam) alone.  The linker routes every call of a function of
-// runtime/platform.h to its wrapper here (--wrap, one per function, from
+// runtime/platform/platform.h to its wrapper here (--wrap, one per function, from
 // the names the build finds in the run-time library), which passes it on
 // to the real platform or, at the Nth call, gives one of its outcomes
 // instead.  Driven by the environment:
@@ -28,7 +28,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/platform.h"
+#include "runtime/platform/platform.h"
 #include "tests/seam/platform_symbols.h"
 
 #ifdef _WIN32

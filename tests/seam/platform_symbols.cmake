@@ -1,4 +1,4 @@
-# Run by the build (cmake -P): finds every function of runtime/platform.h
+# Run by the build (cmake -P): finds every function of runtime/platform/platform.h
 # that the run-time library defines, by its linker name, and writes
 #   HEADER  one VELK_SEAM_SYMBOL_<function> macro per function (its linker
 #           name) and VELK_SEAM_PLATFORM_FUNCTIONS, the list of their names,

@@ -1,7 +1,7 @@
 """Every platform call of a run, made to fail once at the seam.
 
 The test variant of velk (velk_seam) links the run-time's platform
-functions (runtime/platform.h) to a double (platform_double.cc) that passes
+functions (runtime/platform/platform.h) to a double (platform_double.cc) that passes
 each call on to the real platform or, at the Nth call of a function, gives
 one of its outcomes.  A normal run of the shipped example dialogue is first
 counted call by call; then, for each function of the table below, the
