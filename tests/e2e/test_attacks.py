@@ -5,6 +5,7 @@ a file or FIFO at the name the loader gives the kernel's module, links
 planted at the two fixed names.
 """
 
+import contextlib
 import fcntl
 import os
 import resource
@@ -34,6 +35,30 @@ def read_until(fd, end, shown=b""):
             raise AssertionError("ended before %r; read %r" % (end, shown[-200:]))
         shown += chunk
     return shown
+
+
+def fill(fd):
+    """Writes into the pipe or FIFO `fd` until it is full, then makes `fd`
+    blocking; returns what it wrote."""
+    os.set_blocking(fd, False)
+    filler = b""
+    try:
+        while True:
+            filler += b"x" * os.write(fd, b"x" * 4096)
+    except BlockingIOError:
+        pass
+    os.set_blocking(fd, True)
+    return filler
+
+
+def read_to_end(fd):
+    """Reads `fd` until its writers have closed it; returns all of it."""
+    left = b""
+    while True:
+        chunk = os.read(fd, 65536)
+        if not chunk:
+            return left
+        left += chunk
 
 
 class FileSizeLimit(VelkTestCase):
@@ -169,10 +194,10 @@ class NonBlockingStandardDescriptors(VelkTestCase):
                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
             os.close(reading)
             shown = read_until(process.stdout.fileno(), ex.MENU)
-            time.sleep(0.2)  # velk waits for the choice with nothing to read
+            wait_until_reading(self, process.pid, 0)  # the choice, with nothing to read
             os.write(writing, b"1\n")
             shown = read_until(process.stdout.fileno(), ex.CLOSING_RULE.encode() + b"\r\n", shown)
-            time.sleep(0.2)
+            wait_until_reading(self, process.pid, 0)  # the pause's answer
             os.write(writing, b"\n")
             os.close(writing)
             out, err = process.communicate(timeout=60)
@@ -180,27 +205,35 @@ class NonBlockingStandardDescriptors(VelkTestCase):
         self.assertEqual((err, process.returncode), (b"", 0))
 
     def test_standard_output_with_a_slow_reader(self):
-        faults = [ex.Fault(i % 100, 5.0 + (i % 30) / 10, float(1 + i % 97)) for i in range(1, 100001)]
+        reading, writing = os.pipe()
+        os.set_blocking(writing, False)  # shared with velk's descriptor 1
+        # Enough faults for a console of twice what the pipe holds: velk
+        # meets it full, and has more to write once it has room again.
+        capacity = fcntl.fcntl(writing, fcntl.F_GETPIPE_SZ)
+        line = len(ex.choice_one_run(THOUSAND[:2])[0]) - len(ex.choice_one_run(THOUSAND[:1])[0])
+        faults = [ex.Fault(i % 100, 5.0 + (i % 30) / 10, float(1 + i % 97))
+                  for i in range(1, 2 * capacity // line + 2)]
         console, result = ex.choice_one_run(faults)
+        self.assertGreater(len(console), 2 * capacity)
         with tempfile.TemporaryDirectory(prefix="velk-nonblocking-") as directory:
             with open(os.path.join(directory, ex.FAULT_FILE), "wb") as out:
                 out.write(ex.fault_file(faults))
-            reading, writing = os.pipe()
-            os.set_blocking(writing, False)  # shared with velk's descriptor 1
             process = subprocess.Popen([os.path.realpath(self.velk)], cwd=directory,
                                        stdin=subprocess.PIPE, stdout=writing, stderr=subprocess.PIPE)
             os.close(writing)
             process.stdin.write(b"1\n\n")
             process.stdin.close()
+            # Nothing is read until velk waits for room in the full pipe.
+            wait_until_writing(self, process.pid, 1)
             shown = []
             while True:
                 chunk = os.read(reading, 16384)
                 if not chunk:
                     break
                 shown.append(chunk)
-                time.sleep(0.002)  # slower than velk writes: it meets a full pipe
             os.close(reading)
             err = process.stderr.read()
+            process.stderr.close()
             process.wait(timeout=60)
             with open(os.path.join(directory, ex.RESULT_FILE), "rb") as source:
                 written = source.read()
@@ -366,40 +399,37 @@ class PlantedLinks(VelkTestCase):
 
 class EventWhileTheReportIsBlocked(VelkTestCase):
     def test_the_event_ends_the_run_at_once(self):
-        for signal_number, status in ((signal.SIGINT, -signal.SIGINT), (signal.SIGQUIT, 1),
-                                      (signal.SIGHUP, 2)):
-            with self.subTest(signal=signal_number), \
-                    tempfile.TemporaryDirectory(prefix="velk-blocked-") as directory:
+        # A run for each event, side by side, as each waits for its standard
+        # error a bounded time.
+        with contextlib.ExitStack() as cleanup:
+            runs = []
+            for signal_number, status in ((signal.SIGINT, -signal.SIGINT), (signal.SIGQUIT, 1),
+                                          (signal.SIGHUP, 2)):
+                directory = cleanup.enter_context(tempfile.TemporaryDirectory(prefix="velk-blocked-"))
                 reading, writing = os.pipe()
-                os.set_blocking(writing, False)
-                filler = b""
-                try:
-                    while True:
-                        filler += b"x" * os.write(writing, b"x" * 4096)
-                except BlockingIOError:
-                    pass
-                os.set_blocking(writing, True)
+                cleanup.callback(os.close, reading)
+                filler = fill(writing)
                 # No fault file: message 24, whose report cannot get out.
                 process = subprocess.Popen([os.path.realpath(self.velk)], cwd=directory,
                                            stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                            stderr=writing)
+                cleanup.callback(process.communicate)
+                cleanup.callback(process.kill)
                 os.close(writing)
-                wait_until_writing(self, process.pid, 2)  # the report
-                process.send_signal(signal_number)
-                try:
-                    process.wait(timeout=10)
-                finally:
-                    process.kill()
-                    process.communicate()
-                self.assertEqual(process.returncode, status)
-                left = b""
-                while True:
-                    chunk = os.read(reading, 65536)
-                    if not chunk:
-                        break
-                    left += chunk
-                os.close(reading)
-                self.assertEqual(left, filler)
+                runs.append((signal_number, status, process, reading, filler))
+            for signal_number, _, process, _, _ in runs:
+                with self.subTest(signal=signal_number):
+                    wait_until_writing(self, process.pid, 2)  # the report
+                    process.send_signal(signal_number)
+            for signal_number, status, process, reading, filler in runs:
+                with self.subTest(signal=signal_number):
+                    try:
+                        process.wait(timeout=10)
+                    finally:
+                        process.kill()
+                        process.communicate()
+                    self.assertEqual(process.returncode, status)
+                    self.assertEqual(read_to_end(reading), filler)
 
 
 class EventWithStandardErrorOnAStalledFifo(VelkTestCase):
@@ -416,13 +446,7 @@ class EventWithStandardErrorOnAStalledFifo(VelkTestCase):
                 os.mkfifo(fifo)
                 reading = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
                 writing = os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
-                filler = b""
-                try:
-                    while True:
-                        filler += b"x" * os.write(writing, b"x" * 4096)
-                except BlockingIOError:
-                    pass
-                os.set_blocking(writing, True)
+                filler = fill(writing)
                 with open(os.path.join(directory, ex.FAULT_FILE), "wb") as out:
                     out.write(ex.fault_file(THOUSAND[:5]))
                 process = subprocess.Popen([os.path.realpath(self.velk)], cwd=directory,
@@ -439,12 +463,7 @@ class EventWithStandardErrorOnAStalledFifo(VelkTestCase):
                     process.kill()
                     process.communicate()
                 self.assertEqual(process.returncode, -signal.SIGINT)
-                left = b""
-                while True:
-                    chunk = os.read(reading, 65536)
-                    if not chunk:
-                        break
-                    left += chunk
+                left = read_to_end(reading)
                 os.close(reading)
                 self.assertEqual(left, filler)
 
@@ -478,14 +497,24 @@ class EventWithAnswersFromAFile(VelkTestCase):
 def wait_until_writing(test, pid, fd):
     """Until the process waits in a write to descriptor `fd`, or in a poll
     for it (poll, or ppoll: standard error waited for at the end)."""
+    wait_until_waiting(test, pid, fd, "1", "write to")
+
+
+def wait_until_reading(test, pid, fd):
+    """Until the process waits in a read of descriptor `fd`, or in a poll
+    for it (a non-blocking one)."""
+    wait_until_waiting(test, pid, fd, "0", "read of")
+
+
+def wait_until_waiting(test, pid, fd, transfer, words):
     for _ in range(300):
         with open("/proc/%d/syscall" % pid) as source:
             call = source.read().split()
-        if len(call) > 1 and (call[0] == "7" or (call[0] == "1" and call[1] == hex(fd)) or
+        if len(call) > 1 and (call[0] == "7" or (call[0] == transfer and call[1] == hex(fd)) or
                               (call[0] == "271" and fd == 2)):
             return
         time.sleep(0.02)
-    test.fail("the write to descriptor %d never blocked" % fd)
+    test.fail("the %s descriptor %d never blocked" % (words, fd))
 
 
 class EventDuringTheFailuresReport(VelkTestCase):

@@ -17,7 +17,7 @@ import sys
 import tempfile
 
 import velk_expected as ex
-from velk_run import VelkTestCase, channel_message, main, path_in, severe_line
+from velk_run import LIST_PARTS, VelkTestCase, channel_message, main, path_in, severe_line
 
 FAULTS = [ex.Fault(1, 7.0, 10.0), ex.Fault(2, 8.0, 0.0)]
 FAULT_CONTENT = ex.fault_file(FAULTS)
@@ -50,6 +50,7 @@ def system_text(number):
 
 class InterposedCalls(VelkTestCase):
     library = None
+    each_test_apart = True
 
     def run_interposed(self, **variables):
         return self.run_velk(files={ex.FAULT_FILE: FAULT_CONTENT}, stdin=b"1\n\n",
@@ -98,29 +99,28 @@ class InterposedCalls(VelkTestCase):
                                      path_in(run, channel[1]) if channel[0] > 0 else channel[1]))
         return number, line, system_text(outcome) if with_text else b""
 
-    def test_every_call_failing_once(self):
+    def every_call_failing_once(self, kind, outcome, effect):
+        """Each call of `kind` in turn given `outcome`, in a run of its own."""
         calls = self.calls_of_a_normal_run()
         self.assertEqual(len(calls["calloc"]), 1, "the fault table is the only calloc")
-        for kind, outcomes in OUTCOMES.items():
-            self.assertTrue(calls[kind], kind)
-            for index in range(len(calls[kind])):
-                for outcome, effect in outcomes.items():
-                    with self.subTest(kind=kind, call=index + 1, channel=calls[kind][index],
-                                      outcome=errno.errorcode.get(outcome, "short")):
-                        run = self.run_interposed(VELK_CALLS_FAIL="%s:%d:%d" % (kind, index + 1, outcome))
-                        report = effect and self.expected_report(run, calls[kind][index], outcome, effect)
-                        if report is None:
-                            self.assertEqual(run.stdout, CONSOLE)
-                            self.assertEqual(run.files[ex.RESULT_FILE], RESULT)
-                            self.assertCleanEnd(run)
-                            continue
-                        number, line, text = report
-                        self.assertSevere(run, number, text + line)
-                        self.assertEqual(run.stderr.count(b"velk: severe"), 1, run.stderr)
-                        self.assertTrue(CONSOLE.startswith(run.stdout), run.stdout)
-                        written = run.files.get(ex.RESULT_FILE, b"")
-                        self.assertTrue(RESULT.startswith(written), written)
-                        self.assertTrue(written == b"" or written.endswith(b"\r\n"), written)
+        self.assertTrue(calls[kind], kind)
+        for index in range(len(calls[kind])):
+            with self.subTest(kind=kind, call=index + 1, channel=calls[kind][index],
+                              outcome=outcome_name(outcome)):
+                run = self.run_interposed(VELK_CALLS_FAIL="%s:%d:%d" % (kind, index + 1, outcome))
+                report = effect and self.expected_report(run, calls[kind][index], outcome, effect)
+                if report is None:
+                    self.assertEqual(run.stdout, CONSOLE)
+                    self.assertEqual(run.files[ex.RESULT_FILE], RESULT)
+                    self.assertCleanEnd(run)
+                    continue
+                number, line, text = report
+                self.assertSevere(run, number, text + line)
+                self.assertEqual(run.stderr.count(b"velk: severe"), 1, run.stderr)
+                self.assertTrue(CONSOLE.startswith(run.stdout), run.stdout)
+                written = run.files.get(ex.RESULT_FILE, b"")
+                self.assertTrue(RESULT.startswith(written), written)
+                self.assertTrue(written == b"" or written.endswith(b"\r\n"), written)
 
     def test_an_event_at_each_close_of_the_end_reports_it(self):
         # The main routine has returned and the end-of-run closing closes
@@ -140,6 +140,19 @@ class InterposedCalls(VelkTestCase):
                     self.assertEqual((run.stdout, run.files[ex.RESULT_FILE]), (CONSOLE, RESULT))
                     self.assertEqual(run.stderr, b"velk: error (200): program aborting due to %s event\r\n" % word)
                     self.assertEqual(run.status, status)
+
+
+def outcome_name(outcome):
+    return errno.errorcode.get(outcome, "short")
+
+
+# A test for each kind of call and outcome, so that the table's runs are
+# spread over tests of their own: test_every_write_EIO and the like.
+for kind, outcomes in OUTCOMES.items():
+    for outcome, effect in outcomes.items():
+        setattr(InterposedCalls, "test_every_%s_%s" % (kind, outcome_name(outcome)),
+                lambda self, kind=kind, outcome=outcome, effect=effect:
+                self.every_call_failing_once(kind, outcome, effect))
 
 
 class ConsoleEventHandler(VelkTestCase):
@@ -178,7 +191,8 @@ class ConsoleEventHandler(VelkTestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 3:
-        sys.exit("usage: %s PATH_TO_VELK PATH_TO_INTERPOSED_LIBRARY [unittest options]" % sys.argv[0])
-    InterposedCalls.library = ConsoleEventHandler.library = os.path.realpath(sys.argv.pop(2))
+    if sys.argv[1:] != [LIST_PARTS]:
+        if len(sys.argv) < 3:
+            sys.exit("usage: %s PATH_TO_VELK PATH_TO_INTERPOSED_LIBRARY [unittest options]" % sys.argv[0])
+        InterposedCalls.library = ConsoleEventHandler.library = os.path.realpath(sys.argv.pop(2))
     main()

@@ -44,6 +44,8 @@ class SmallDataSegment(VelkTestCase):
 
 
 class MemoryShortFromTheStart(VelkTestCase):
+    each_test_apart = True
+
     def loader_fails(self, run):
         """Whether a run ended in the system's loader, before the program:
         the loader's status 127 without a line of velk's, or a death by a
@@ -77,32 +79,36 @@ class MemoryShortFromTheStart(VelkTestCase):
                 low = middle
         return high
 
-    def test_no_limit_that_lets_the_program_start_ends_it_by_a_signal(self):
-        # As `prlimit --data` and `--as` in steps from just below the
+    def no_limit_that_lets_the_program_start_ends_it_by_a_signal(self, label, which, below, above):
+        # As `prlimit --data` or `--as` in steps from just below the
         # loader's own floor, found on this system, to some way above it:
         # with so little memory that the C++ run-time could not even make an
         # exception, every request the program makes is refused.  A run ends
         # well, or with message 41; a limit the loader cannot start the
         # program under ends in the loader.
-        sweeps = [("data", resource.RLIMIT_DATA, -32, 200), ("as", resource.RLIMIT_AS, -64, 576)]
         line = severe_line(41, "insufficient virtual memory")
-        for label, which, below, above in sweeps:
-            floor = self.loader_floor_kib(which)
-            short = 0  # runs the limit left short of memory, past the loader
-            for kib in range(max(8, floor + below), floor + above, 8):
-                with self.subTest(limit=label, kib=kib, floor=floor):
-                    run = self.run_velk(files={ex.FAULT_FILE: ONE_FAULT}, stdin=b"1\n\n",
-                                        limits=[(which, kib * 1024)])
-                    if self.loader_fails(run) and not self.starts_under(which, kib):
-                        continue  # the loader could not start it
-                    self.assertIn(run.status, (0, 41), run.stderr[:300])
-                    if run.status == 41:
-                        self.assertEqual(run.stderr[:len(line)], line)
-                        short += 1
-            # A sweep whose every limit lay above the program's need would
-            # have tested nothing.
-            self.assertGreater(short, 0, "no %s limit of the sweep left the started program short "
-                                         "(the loader's floor: %d KiB)" % (label, floor))
+        floor = self.loader_floor_kib(which)
+        short = 0  # runs the limit left short of memory, past the loader
+        for kib in range(max(8, floor + below), floor + above, 8):
+            with self.subTest(limit=label, kib=kib, floor=floor):
+                run = self.run_velk(files={ex.FAULT_FILE: ONE_FAULT}, stdin=b"1\n\n",
+                                    limits=[(which, kib * 1024)])
+                if self.loader_fails(run) and not self.starts_under(which, kib):
+                    continue  # the loader could not start it
+                self.assertIn(run.status, (0, 41), run.stderr[:300])
+                if run.status == 41:
+                    self.assertEqual(run.stderr[:len(line)], line)
+                    short += 1
+        # A sweep whose every limit lay above the program's need would have
+        # tested nothing.
+        self.assertGreater(short, 0, "no %s limit of the sweep left the started program short "
+                                     "(the loader's floor: %d KiB)" % (label, floor))
+
+    def test_no_data_limit_that_lets_the_program_start_ends_it_by_a_signal(self):
+        self.no_limit_that_lets_the_program_start_ends_it_by_a_signal("data", resource.RLIMIT_DATA, -32, 200)
+
+    def test_no_address_space_limit_that_lets_the_program_start_ends_it_by_a_signal(self):
+        self.no_limit_that_lets_the_program_start_ends_it_by_a_signal("as", resource.RLIMIT_AS, -64, 576)
 
 
 if __name__ == "__main__":

@@ -258,6 +258,8 @@ class VelkTestCase(unittest.TestCase):
 
     velk = None
     maxDiff = None
+    # Whether each test of the class is a part of its own (see parts).
+    each_test_apart = False
 
     def run_velk(self, **options):
         return run_velk(self.velk, **options)
@@ -298,10 +300,44 @@ class VelkTestCase(unittest.TestCase):
         self.assertEqual(run.status, PLATFORM.severe_status(number))
 
 
+# The words that ask a module for its parts in place of running them.
+LIST_PARTS = "--parts"
+
+
+def parts():
+    """The names of the running module's parts, in the order they are
+    written: each test class, or each test of a class whose
+    `each_test_apart` is true.  CMake registers each part of a long module
+    as a test of its own, so that ctest -j runs them side by side."""
+    module = sys.modules["__main__"]
+    loader = unittest.TestLoader()
+    names = []
+    for case in vars(module).values():
+        if isinstance(case, type) and issubclass(case, unittest.TestCase) and case.__module__ == module.__name__:
+            tests = loader.getTestCaseNames(case)
+            if getattr(case, "each_test_apart", False):
+                names += ["%s.%s" % (case.__name__, test) for test in tests]
+            elif tests:
+                names.append(case.__name__)
+    return names
+
+
 def main():
     """Takes the binary's path from argv[1], then the words that run it on
-    another platform (--prefix WORD... --), and runs the module's tests."""
+    another platform (--prefix WORD... --), and runs the module's tests
+    (those named after them, as unittest takes names).  With --parts alone,
+    prints the module's parts instead, one a line.  Where CMake registered
+    the parts, VELK_E2E_PARTS holds them as it listed them: a part added or
+    renamed since then ends the run until CMake configures again, so that
+    no test of the module goes unregistered."""
     global PLATFORM
+    if sys.argv[1:] == [LIST_PARTS]:
+        print("\n".join(parts()))
+        return
+    registered = os.environ.get("VELK_E2E_PARTS")
+    if registered is not None and registered != ",".join(parts()):
+        sys.exit("the module's parts are %s, but CMake registered %s: configure the build again"
+                 % (",".join(parts()), registered))
     if len(sys.argv) < 2:
         sys.exit("usage: %s PATH_TO_VELK [--prefix WORD... --] [unittest options]" % sys.argv[0])
     VelkTestCase.velk = os.path.abspath(sys.argv.pop(1))

@@ -199,13 +199,16 @@ TEST(ConsoleEvents, AHeldEventIsTakenRightAfterTheRelease) {
   EXPECT_TRUE(exited_with(run, 0)) << "status " << run.status << " (90: taken while held, 91: lost)";
 }
 
-// True once `pid` waits in ppoll: the event's wait for standard error.
-bool waits_for_standard_error(pid_t pid) {
-  std::ifstream source("/proc/" + std::to_string(pid) + "/syscall");
+// True once the process or thread `id` waits in the system call `number`.
+bool waits_in(pid_t id, long number) {
+  std::ifstream source("/proc/" + std::to_string(id) + "/syscall");
   std::string call;
   source >> call;
-  return call == std::to_string(SYS_ppoll);
+  return call == std::to_string(number);
 }
+
+// True once `pid` waits in ppoll: the event's wait for standard error.
+bool waits_for_standard_error(pid_t pid) { return waits_in(pid, SYS_ppoll); }
 
 // True once `pid` has ended, waiting for it up to `limit`; a process still
 // alive then is killed.  The bound only tells an end from none.
@@ -269,14 +272,18 @@ TEST(ConsoleEvents, AConsoleChannelIsNotConnectedOnceAnEventClaimedTheEnd) {
     const auto run = run_in_child([number] {
       reset_channels_for_testing();
       claim_run_end(RunEnder::console_event);
-      std::thread([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        ::_exit(0);  // the statement's thread has stopped
+      const pid_t statement_thread = ::gettid();
+      std::thread([statement_thread] {
+        for (int i = 0; i < 1000 && !waits_in(statement_thread, SYS_pause); ++i) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ::_exit(waits_in(statement_thread, SYS_pause) ? 0 : 91);  // the statement's thread has stopped
       }).detach();
       statement_channel(number);
       ::_exit(90);
     });
-    EXPECT_TRUE(exited_with(run, 0)) << "status " << run.status << " (90: connected again)";
+    EXPECT_TRUE(exited_with(run, 0)) << "status " << run.status
+                                     << " (90: connected again, 91: never stopped)";
   }
 }
 

@@ -63,8 +63,9 @@ TEST(WriteApart, GivesWhatTheHelperWroteOrNothingWhenItFailsOrHangs) {
 
 // A helper that outlives the process would keep its standard error open:
 // a reader waiting for the end would wait with it.  The process here ends
-// by its alarm while the helper makes its rows.
+// by the alarm signal that the helper, once at work on its rows, sends it.
 std::size_t outlive(char*, std::size_t) {
+  if (::kill(::getppid(), SIGALRM) != 0) ::_exit(5);
   ::sleep(3);
   constexpr std::string_view kLeft = "the helper outlived the process\n";
   if (::write(STDERR_FILENO, kLeft.data(), kLeft.size()) < 0) ::_exit(4);
@@ -73,7 +74,6 @@ std::size_t outlive(char*, std::size_t) {
 
 TEST(WriteApart, TheHelperEndsWithTheProcess) {
   const auto run = run_in_child([] {
-    ::alarm(1);
     char out[64];
     platform_write_apart(outlive, out, sizeof out, 60000);
     ::_exit(90);
