@@ -13,6 +13,9 @@ import unittest
 # The build tree, its version, and the cmake and cpack of the CMake that
 # configured it (not whichever PATH names first).
 BUILD_DIR = PROJECT_VERSION = CMAKE = CPACK = None
+# The words that run the installed program: those of the emulator in the
+# arm64 build (--emulator WORD... -- on the command line), else none.
+EMULATOR = []
 
 
 def run(*command, **kwargs):
@@ -55,7 +58,7 @@ class Installed(unittest.TestCase):
     def test_installed_binary_runs_on_installed_example(self):
         work = tempfile.mkdtemp(dir=self.tmp)
         shutil.copy(os.path.join(self.prefix, "share/doc/velk/1Fault_Source_Data.txt"), work)
-        result = subprocess.run([os.path.join(self.prefix, "bin/velk")], input=b"1\n\n",
+        result = subprocess.run(EMULATOR + [os.path.join(self.prefix, "bin/velk")], input=b"1\n\n",
                                 cwd=work, capture_output=True, timeout=60)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stderr, b"")
@@ -101,4 +104,8 @@ class Package(unittest.TestCase):
 if __name__ == "__main__":
     BUILD_DIR, PROJECT_VERSION, CMAKE, CPACK = sys.argv[1:5]
     del sys.argv[1:5]
+    if len(sys.argv) > 1 and sys.argv[1] == "--emulator":
+        end = sys.argv.index("--")
+        EMULATOR = sys.argv[2:end]
+        del sys.argv[1:end + 1]
     unittest.main()

@@ -75,7 +75,9 @@ constexpr bool kSignalsHeldBack = false;
 pid_t start_table_sharer() {
   const long pid = ::syscall(SYS_clone, CLONE_FILES | SIGCHLD, nullptr, nullptr, nullptr, 0);
   if (pid == 0) {
-    for (;;) ::syscall(SYS_pause);
+    // ppoll on no descriptors, without a time limit: pause() as a system
+    // call of every architecture (aarch64 has no pause of its own).
+    for (;;) ::syscall(SYS_ppoll, nullptr, 0, nullptr, nullptr, 0);
   }
   return static_cast<pid_t>(pid);
 }

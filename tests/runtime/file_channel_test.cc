@@ -161,7 +161,10 @@ bool waits_in_open(pid_t pid) {
       if (std::fscanf(source, "%d", &number) != 1) number = -1;
       std::fclose(source);
     }
-    if (number == SYS_openat || number == SYS_open) return true;
+#ifdef SYS_open  // not on aarch64, whose C library opens with openat alone
+    if (number == SYS_open) return true;
+#endif
+    if (number == SYS_openat) return true;
     ::usleep(10000);
   }
   return false;
