@@ -494,6 +494,8 @@ class EventDuringTheFailuresReport(VelkTestCase):
         # Standard output on a full device fails the first record (message
         # 38); the terminal on standard input hangs up while the report is
         # made.
+        self.skip_under_emulator("qemu-user takes every signal itself, so /proc does not show when velk's "
+                                 "handler is in place")
         head = system_text_line("No space left on device") + channel_message(
             38, "error during write", -1, "CONOUT$")
         for delay in EVENT_DELAYS_MS:
@@ -589,6 +591,8 @@ class ProgramFileOutOfReach(VelkTestCase):
         # the mode but for 111): the debug information cannot be read, and
         # the rest of the report stands.
         self.skip_on_windows("file modes are the POSIX system's")
+        self.skip_under_emulator("qemu-user reads the program's file to load it, so a file that may not be "
+                                 "read does not start")
         root = AS_ROOT
         with tempfile.TemporaryDirectory(prefix="velk-unreadable-") as directory:
             os.chmod(directory, 0o777)

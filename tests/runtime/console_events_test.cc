@@ -21,6 +21,7 @@
 #include "runtime/platform.h"
 #include "runtime/run_end.h"
 #include "tests/runtime/child_process.h"
+#include "tests/support/emulator.h"
 
 namespace velk {
 namespace {
@@ -94,6 +95,7 @@ bool writers_gone(int read_end) {
 // that shares the child's descriptors outlives it, so the result pipe reads
 // as ended only if the event's closing closed the channel.
 TEST(ConsoleEvents, EachEventReportsItsWordClosesAndEnds) {
+  VELK_SKIP_UNDER_EMULATOR("qemu-user's clone takes only a fork's or a thread's flags, not CLONE_FILES alone");
   if (kSignalsHeldBack) GTEST_SKIP() << "ThreadSanitizer holds back a signal sent into a waiting read";
   struct Case {
     int signal_number;
@@ -231,6 +233,7 @@ bool ends_within(pid_t pid, std::chrono::seconds limit) {
 // ends it at once; either way with window-CLOSE's status, and the line that
 // could not go out is dropped.
 TEST(ConsoleEvents, AnEventEndsTheRunWhenStandardErrorTakesNothing) {
+  VELK_SKIP_UNDER_EMULATOR("/proc/PID/syscall shows qemu-user's own system calls");
   for (const int second : {0, SIGINT, SIGQUIT, SIGHUP}) {
     SCOPED_TRACE(second);
     std::string filler;

@@ -24,6 +24,7 @@
 #include "runtime/report_condition.h"
 #include "tests/runtime/child_process.h"
 #include "tests/support/observed_failure.h"
+#include "tests/support/emulator.h"
 
 namespace velk {
 namespace {
@@ -171,6 +172,7 @@ bool waits_in_open(pid_t pid) {
 }
 
 TEST_F(FileChannel, AFifoIsEnteredOnlyOnceOpenAndOpenedForReading) {
+  VELK_SKIP_UNDER_EMULATOR("/proc/PID/syscall shows qemu-user's own system calls");
   ASSERT_EQ(::mkfifo("fifo", 0600), 0);
   const auto run = testing_support::run_in_child(
       [] {

@@ -18,6 +18,7 @@
 #include "runtime/posix/reader_view.h"
 #include "runtime/report_condition.h"
 #include "runtime/traceback_layout.h"
+#include "tests/support/emulator.h"
 
 // Stand-ins for the program's routines, under their names: only frames of
 // these show routine, line and source.
@@ -287,6 +288,7 @@ void take_every_descriptor(bool hard_limit_too) {
 }
 
 TEST_F(TracebackUnderLimits, RoutinesResolveWhenNoDescriptorIsLeft) {
+  VELK_SKIP_UNDER_EMULATOR("qemu-user opens descriptors of its own, so the process cannot be left without one");
   for (const bool hard_limit_too : {false, true}) {
     SCOPED_TRACE(hard_limit_too ? "soft and hard limit reached" : "soft limit reached");
     EXPECT_EXIT(
@@ -331,6 +333,7 @@ std::size_t mapped_bytes() {
 }
 
 TEST_F(TracebackUnderLimits, WithoutMemoryTheMessageLineComesAlone) {
+  VELK_SKIP_UNDER_EMULATOR("qemu-user's own memory counts against the address-space limit");
   if (kSanitized) GTEST_SKIP() << "an address-space limit cannot be combined with sanitizer shadow memory";
   EXPECT_EXIT(report_without_memory(), testing::ExitedWithCode(41),
               "^velk: severe \\(41\\): insufficient virtual memory\r\n$");
