@@ -95,7 +95,8 @@ bool writers_gone(int read_end) {
 // that shares the child's descriptors outlives it, so the result pipe reads
 // as ended only if the event's closing closed the channel.
 TEST(ConsoleEvents, EachEventReportsItsWordClosesAndEnds) {
-  VELK_SKIP_UNDER_EMULATOR("qemu-user's clone takes only a fork's or a thread's flags, not CLONE_FILES alone");
+  VELK_SKIP_UNDER_EMULATOR(
+      "qemu-user's clone takes only a fork's or a thread's flags, not CLONE_FILES alone");
   if (kSignalsHeldBack) GTEST_SKIP() << "ThreadSanitizer holds back a signal sent into a waiting read";
   struct Case {
     int signal_number;

@@ -288,7 +288,8 @@ void take_every_descriptor(bool hard_limit_too) {
 }
 
 TEST_F(TracebackUnderLimits, RoutinesResolveWhenNoDescriptorIsLeft) {
-  VELK_SKIP_UNDER_EMULATOR("qemu-user opens descriptors of its own, so the process cannot be left without one");
+  VELK_SKIP_UNDER_EMULATOR(
+      "qemu-user opens descriptors of its own, so the process cannot be left without one");
   for (const bool hard_limit_too : {false, true}) {
     SCOPED_TRACE(hard_limit_too ? "soft and hard limit reached" : "soft limit reached");
     EXPECT_EXIT(
