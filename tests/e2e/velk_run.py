@@ -54,6 +54,17 @@ class Platform:
     def command(self, velk, status_file):
         return [status_file if word == "{status}" else word for word in self.prefix] + self.emulator + [velk]
 
+    def copied_for_others(self, folder, program):
+        """This platform and `program` with the launcher and the program
+        copied into `folder`: run unprivileged, the emulator reads both as
+        user 65534, who may not reach them where the build put them (in
+        root's home folder, say).  Returns (platform, program)."""
+        launcher = os.path.join(folder, os.path.basename(self.emulator[0]))
+        shutil.copy(self.emulator[0], launcher)
+        copy = os.path.join(folder, os.path.basename(program))
+        shutil.copy(program, copy)
+        return Platform(prefix=self.prefix, emulator=[launcher] + self.emulator[1:]), copy
+
     def environment(self, environment):
         """The environment to start velk with, for it to have `environment`
         (None: the test's own).  Under the emulator, the libraries to
@@ -197,7 +208,10 @@ def run_velk(velk, files=None, stdin=b"", stdout_path=None, limits=(), unprivile
         status_directory = tempfile.mkdtemp(prefix="velk-status-")
         os.chmod(status_directory, 0o777)  # Wine's launcher runs unprivileged
         status_file = os.path.join(status_directory, "status")
-        command = PLATFORM.command(os.path.realpath(velk), status_file) + list(arguments)
+        platform, program = PLATFORM, os.path.realpath(velk)
+        if drop_root and PLATFORM.emulator:
+            platform, program = PLATFORM.copied_for_others(status_directory, program)
+        command = platform.command(program, status_file) + list(arguments)
         if drop_root:
             command = list(UNPRIVILEGED) + command
 
