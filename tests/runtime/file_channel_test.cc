@@ -171,7 +171,22 @@ bool waits_in_open(pid_t pid) {
   return false;
 }
 
-TEST_F(FileChannel, AFifoIsEnteredOnlyOnceOpenAndOpenedForReading) {
+// ThreadSanitizer holds a signal back until the program's next intercepted
+// call, and the open's retry after the interruption is not one of them: a
+// child signalled while it waits in the open would wait there for ever.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VELK_SIGNALS_HELD_BACK
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__) || defined(VELK_SIGNALS_HELD_BACK)
+constexpr bool kSignalsHeldBack = true;
+#else
+constexpr bool kSignalsHeldBack = false;
+#endif
+
+TEST_F(FileChannel, AFifoIsEnteredOnlyOnceOpen) {
+  if (kSignalsHeldBack) GTEST_SKIP() << "ThreadSanitizer holds back a signal sent into a waiting open";
   VELK_SKIP_UNDER_EMULATOR("/proc/PID/syscall shows qemu-user's own system calls");
   ASSERT_EQ(::mkfifo("fifo", 0600), 0);
   const auto run = testing_support::run_in_child(
@@ -187,7 +202,10 @@ TEST_F(FileChannel, AFifoIsEnteredOnlyOnceOpenAndOpenedForReading) {
         ::kill(child, SIGUSR1);
       });
   EXPECT_TRUE(testing_support::exited_with(run, 0)) << run.status << " (1: entered, 2: did not wait)";
+}
 
+TEST_F(FileChannel, AFifoIsOpenedForReading) {
+  ASSERT_EQ(::mkfifo("fifo", 0600), 0);
   const int writer = ::open("fifo", O_RDWR);  // lets the next open through at once
   ASSERT_GE(writer, 0);
   Channel& channel = open_file_channel(kFaultFileChannel, "fifo", OpenStatus::open_or_create);
