@@ -50,7 +50,7 @@ if(VELK_HARDENING AND NOT VELK_SANITIZE AND NOT VELK_BUILD_FUZZERS
     # AArch64's counterpart: return addresses signed (PAC) and branch
     # targets marked (BTI).  As with the x86 marking, the executable is
     # marked only when every input is: Debian 12's cross crt files,
-    # libstdc++.a and libbacktrace.a are not.
+    # libstdc++.a and libbacktrace.a are not (Debian 13's are).
     list(APPEND VELK_CODEGEN -mbranch-protection=standard)
   endif()
   add_link_options(-Wl,-z,relro -Wl,-z,now)
