@@ -95,10 +95,19 @@ class Package(unittest.TestCase):
                          "./usr/share/lintian/overrides/velk"):
                 with self.subTest(path=path):
                     self.assertIn(path, contents)
-            fields = run("dpkg-deb", "--field", deb, "Package", "Version", "Section").stdout.decode()
+            fields = run("dpkg-deb", "--field", deb, "Package", "Version", "Section", "Architecture",
+                         "Depends").stdout.decode()
             self.assertIn("Package: velk", fields)
             self.assertIn("Version: %s" % PROJECT_VERSION, fields)
             self.assertIn("Section: science", fields)
+            # The architecture the program is built for (arm64 in the cross
+            # build), and the C library of that architecture, by its name
+            # there (never a cross package's).
+            architecture = os.environ.get("VELK_PACKAGE_ARCHITECTURE") or run(
+                "dpkg", "--print-architecture").stdout.decode().strip()
+            self.assertIn("Architecture: %s\n" % architecture, fields)
+            self.assertRegex(fields, r"\nDepends: libc6 \(>= [0-9.]+\)\n")
+            self.assertEqual(debs[0], "velk_%s_%s.deb" % (PROJECT_VERSION, architecture))
 
 
 if __name__ == "__main__":
