@@ -102,11 +102,12 @@ class Package(unittest.TestCase):
             self.assertIn("Section: science", fields)
             # The architecture the program is built for (arm64 in the cross
             # build), and the C library of that architecture, by its name
-            # there (never a cross package's).
+            # there (never a cross package's), among the run-times that a
+            # sanitizer build adds.
             architecture = os.environ.get("VELK_PACKAGE_ARCHITECTURE") or run(
                 "dpkg", "--print-architecture").stdout.decode().strip()
             self.assertIn("Architecture: %s\n" % architecture, fields)
-            self.assertRegex(fields, r"\nDepends: libc6 \(>= [0-9.]+\)\n")
+            self.assertRegex(fields, r"\nDepends: ([^\n]*, )?libc6 \(>= [0-9.]+\)(,[^\n]*)?\n")
             self.assertEqual(debs[0], "velk_%s_%s.deb" % (PROJECT_VERSION, architecture))
 
 
