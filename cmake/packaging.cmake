@@ -125,6 +125,17 @@ Boore, Joyner and Fumal (1993) relationship for rock.  It reports each
 fault's value and the largest on the console and in VELK_RESULT.txt.]=])
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The arm64 build (cmake/toolchain-aarch64.cmake) packages for arm64, with
+# the dependencies that packaging/cross_depends.cmake finds from the cross
+# libraries, which dpkg-shlibdeps cannot read.
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  set(CPACK_PROJECT_CONFIG_FILE ${VELK_PACKAGING_DIR}/cross_depends.cmake)
+  set(CPACK_VELK_PROGRAM ${PROJECT_BINARY_DIR}/velk)
+  set(CPACK_VELK_READELF ${CMAKE_READELF})
+  set(CPACK_VELK_CROSS_ROOT ${VELK_CROSS_SYSROOT})
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)

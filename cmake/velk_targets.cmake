@@ -46,6 +46,12 @@ if(VELK_HARDENING AND NOT VELK_SANITIZE AND NOT VELK_BUILD_FUZZERS
        -Wformat -Werror=format-security)
   if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|i.86")
     list(APPEND VELK_CODEGEN -fcf-protection)
+  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "aarch64|arm64")
+    # AArch64's counterpart: return addresses signed (PAC) and branch
+    # targets marked (BTI).  As with the x86 marking, the executable is
+    # marked only when every input is: Debian 12's cross crt files,
+    # libstdc++.a and libbacktrace.a are not (Debian 13's are).
+    list(APPEND VELK_CODEGEN -mbranch-protection=standard)
   endif()
   add_link_options(-Wl,-z,relro -Wl,-z,now)
 endif()

@@ -3,7 +3,7 @@
 # itself.
 include(${PROJECT_SOURCE_DIR}/cmake/find_libbacktrace.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/wine.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/googletest.cmake)
+include(${PROJECT_SOURCE_DIR}/cmake/googletest.cmake)
 include(${PROJECT_SOURCE_DIR}/cmake/python.cmake)
 add_subdirectory(${PROJECT_SOURCE_DIR}/tests/windows ${CMAKE_BINARY_DIR}/tests/windows)
 add_subdirectory(${PROJECT_SOURCE_DIR}/tests/seam ${CMAKE_BINARY_DIR}/tests/seam)

@@ -19,7 +19,7 @@ import unittest
 import velk_expected as ex
 from pty_session import TerminalSession
 from velk_run import (AS_ROOT, EVENT_DELAYS_MS, TRACEBACK_HEADER, UNPRIVILEGED, VelkTestCase, channel_message,
-                      main, path_in, system_text_line, traceback_rows)
+                      main, path_in, system_text_line, traceback_rows, velk_command, velk_environment)
 
 THOUSAND = [ex.Fault(i, 5.0 + (i % 30) / 10, float(1 + i % 97)) for i in range(1, 1001)]
 THOUSAND_CONTENT = ex.fault_file(THOUSAND)
@@ -98,13 +98,13 @@ class FileSizeLimit(VelkTestCase):
 # number when a signal ended it).
 FULL_RUN_SCRIPT = """
 set -e
-mount=$1 velk=$3 copied=$4
-mount -t tmpfs -o size="$5" tmpfs "$mount"
+mount=$1 copied=$3
+mount -t tmpfs -o size="$4" tmpfs "$mount"
 ln -s "$2" "$mount/%s"
 cd "$mount"
-shift 5
+shift 4
 status=0
-env "$@" "$velk" || status=$?
+env "$@" || status=$?
 cp "%s" "$copied"
 exit $status
 """ % (ex.FAULT_FILE, ex.RESULT_FILE)
@@ -129,10 +129,10 @@ def in_a_mount_namespace():
 
 
 class NearlyFullFileSystem(VelkTestCase):
-    def run_on_small_tmpfs(self, size, environment=()):
+    def run_on_small_tmpfs(self, size, environment=None):
         """Runs velk with its result file on a tmpfs of `size` bytes, which
         the result file fills (the table lies outside it), with the
-        variables `environment` (NAME=VALUE words) set for velk alone.
+        variables `environment` (a dict) set for velk alone.
         Returns the finished process, the result file's bytes and the
         mount's path."""
         command = in_a_mount_namespace()
@@ -144,9 +144,10 @@ class NearlyFullFileSystem(VelkTestCase):
             mount = os.path.join(outside, "small")
             os.mkdir(mount)
             copied = os.path.join(outside, "result-copy")
-            process = subprocess.run(command + ["sh", "-c", FULL_RUN_SCRIPT, "sh", mount, table,
-                                                os.path.realpath(self.velk), copied, str(size),
-                                                *environment],
+            words = ["%s=%s" % item for item in (velk_environment(environment) or {}).items()]
+            process = subprocess.run(command + ["sh", "-c", FULL_RUN_SCRIPT, "sh", mount, table, copied,
+                                                str(size), *words,
+                                                *velk_command(os.path.realpath(self.velk))],
                                      input=b"1\n\n", capture_output=True, timeout=60)
             left_mounted = os.path.ismount(mount)
             if left_mounted:
@@ -176,7 +177,7 @@ class NearlyFullFileSystem(VelkTestCase):
         library = os.environ.get("VELK_INTERPOSED_CALLS")
         if not library:
             self.skipTest("the interposed-calls library is not built (sanitizer builds)")
-        environment = ("LD_PRELOAD=" + library, "VELK_CALLS_RAISE=ftruncate:2:%d" % signal.SIGINT)
+        environment = {"LD_PRELOAD": library, "VELK_CALLS_RAISE": "ftruncate:2:%d" % signal.SIGINT}
         process, result, _ = self.run_on_small_tmpfs(16384, environment)
         self.assertEqual(process.stderr, b"velk: error (200): program aborting due to control-C event\r\n")
         self.assertEqual(process.returncode, 128 + signal.SIGINT)
@@ -190,7 +191,7 @@ class NonBlockingStandardDescriptors(VelkTestCase):
                 out.write(THOUSAND_CONTENT)
             reading, writing = os.pipe()
             os.set_blocking(reading, False)  # shared with velk's descriptor 0
-            process = subprocess.Popen([os.path.realpath(self.velk)], cwd=directory, stdin=reading,
+            process = subprocess.Popen(velk_command(os.path.realpath(self.velk)), cwd=directory, stdin=reading,
                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
             os.close(reading)
             shown = read_until(process.stdout.fileno(), ex.MENU)
@@ -218,7 +219,9 @@ class NonBlockingStandardDescriptors(VelkTestCase):
         with tempfile.TemporaryDirectory(prefix="velk-nonblocking-") as directory:
             with open(os.path.join(directory, ex.FAULT_FILE), "wb") as out:
                 out.write(ex.fault_file(faults))
-            process = subprocess.Popen([os.path.realpath(self.velk)], cwd=directory,
+            reading, writing = os.pipe()
+            os.set_blocking(writing, False)  # shared with velk's descriptor 1
+            process = subprocess.Popen(velk_command(os.path.realpath(self.velk)), cwd=directory,
                                        stdin=subprocess.PIPE, stdout=writing, stderr=subprocess.PIPE)
             os.close(writing)
             process.stdin.write(b"1\n\n")
@@ -247,7 +250,7 @@ class FifoFaultFile(VelkTestCase):
         with tempfile.TemporaryDirectory(prefix="velk-fifo-") as directory:
             fifo = os.path.join(directory, ex.FAULT_FILE)
             os.mkfifo(fifo)
-            process = subprocess.Popen([os.path.realpath(self.velk)], cwd=directory,
+            process = subprocess.Popen(velk_command(os.path.realpath(self.velk)), cwd=directory,
                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                        stderr=subprocess.PIPE)
             with open(fifo, "wb") as writer:  # waits for velk to open it
@@ -410,7 +413,7 @@ class EventWhileTheReportIsBlocked(VelkTestCase):
                 cleanup.callback(os.close, reading)
                 filler = fill(writing)
                 # No fault file: message 24, whose report cannot get out.
-                process = subprocess.Popen([os.path.realpath(self.velk)], cwd=directory,
+                process = subprocess.Popen(velk_command(os.path.realpath(self.velk)), cwd=directory,
                                            stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                            stderr=writing)
                 cleanup.callback(process.communicate)
@@ -449,7 +452,7 @@ class EventWithStandardErrorOnAStalledFifo(VelkTestCase):
                 filler = fill(writing)
                 with open(os.path.join(directory, ex.FAULT_FILE), "wb") as out:
                     out.write(ex.fault_file(THOUSAND[:5]))
-                process = subprocess.Popen([os.path.realpath(self.velk)], cwd=directory,
+                process = subprocess.Popen(velk_command(os.path.realpath(self.velk)), cwd=directory,
                                            stdin=subprocess.PIPE, stdout=writing, stderr=writing)
                 os.close(writing)
                 try:
@@ -480,7 +483,7 @@ class EventWithAnswersFromAFile(VelkTestCase):
             answers.seek(0)
             reading, writing = os.pipe()
             fcntl.fcntl(writing, fcntl.F_SETPIPE_SZ, 4096)
-            process = subprocess.Popen([os.path.realpath(self.velk)], cwd=directory, stdin=answers,
+            process = subprocess.Popen(velk_command(os.path.realpath(self.velk)), cwd=directory, stdin=answers,
                                        stdout=writing, stderr=subprocess.PIPE)
             os.close(writing)
             try:
@@ -522,6 +525,8 @@ class EventDuringTheFailuresReport(VelkTestCase):
         # Standard output on a full device fails the first record (message
         # 38); the terminal on standard input hangs up while the report is
         # made.
+        self.skip_under_emulator("qemu-user takes every signal itself, so /proc does not show when velk's "
+                                 "handler is in place")
         head = system_text_line("No space left on device") + channel_message(
             38, "error during write", -1, "CONOUT$")
         for delay in EVENT_DELAYS_MS:
@@ -530,7 +535,7 @@ class EventDuringTheFailuresReport(VelkTestCase):
                     open("/dev/full", "wb") as full:
                 with open(os.path.join(directory, ex.FAULT_FILE), "wb") as out:
                     out.write(ex.fault_file(THOUSAND[:5]))
-                session = TerminalSession([os.path.realpath(self.velk)], directory, stdout=full)
+                session = TerminalSession(velk_command(os.path.realpath(self.velk)), directory, stdout=full)
                 self.assertTrue(session.wait_until_taking(signal.SIGHUP), "velk never took the hang-up")
                 time.sleep(delay / 1000)
                 session.hang_up()
@@ -584,7 +589,7 @@ class DeletedProgramFile(VelkTestCase):
             shutil.copy(os.path.realpath(self.velk), copy)
             with open(os.path.join(directory, ex.FAULT_FILE), "wb") as out:
                 out.write(SHORT_TABLE.replace(b"5", b"1", 1))
-            process = subprocess.Popen([copy], cwd=directory, stdin=subprocess.PIPE,
+            process = subprocess.Popen(velk_command(copy), cwd=directory, stdin=subprocess.PIPE,
                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
             read_until(process.stdout.fileno(), ex.MENU)
             os.unlink(copy)
@@ -602,8 +607,8 @@ class ProgramFileOutOfReach(VelkTestCase):
         self.skip_on_windows("/proc is the Linux system's")
         namespace = in_a_mount_namespace()
         with tempfile.TemporaryDirectory(prefix="velk-noproc-") as directory:
-            process = subprocess.run(namespace + ["sh", "-c", 'mount -t tmpfs tmpfs /proc && exec "$0"',
-                                                  os.path.realpath(self.velk)],
+            process = subprocess.run(namespace + ["sh", "-c", 'mount -t tmpfs tmpfs /proc && exec "$@"', "sh",
+                                                  *velk_command(os.path.realpath(self.velk))],
                                      cwd=directory, stdin=subprocess.DEVNULL, capture_output=True,
                                      timeout=30)
         self.assertEqual(process.returncode, 24, process.stderr)
@@ -617,13 +622,15 @@ class ProgramFileOutOfReach(VelkTestCase):
         # the mode but for 111): the debug information cannot be read, and
         # the rest of the report stands.
         self.skip_on_windows("file modes are the POSIX system's")
+        self.skip_under_emulator("qemu-user reads the program's file to load it, so a file that may not be "
+                                 "read does not start")
         root = AS_ROOT
         with tempfile.TemporaryDirectory(prefix="velk-unreadable-") as directory:
             os.chmod(directory, 0o777)
             copy = os.path.join(directory, "velkcopy")
             shutil.copy(os.path.realpath(self.velk), copy)
             os.chmod(copy, 0o711 if root else 0o111)
-            process = subprocess.run((list(UNPRIVILEGED) if root else []) + [copy], cwd=directory,
+            process = subprocess.run((list(UNPRIVILEGED) if root else []) + velk_command(copy), cwd=directory,
                                      stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
         self.assertEqual(process.returncode, 24, process.stderr)
         rows = traceback_rows(process.stderr)
@@ -644,7 +651,7 @@ class PlantedModuleName(VelkTestCase):
         with tempfile.TemporaryDirectory(prefix="velk-planted-") as directory:
             if plant is not None:
                 plant(os.path.join(directory, self.VDSO))
-            process = subprocess.run([os.path.realpath(self.velk)], cwd=directory,
+            process = subprocess.run(velk_command(os.path.realpath(self.velk)), cwd=directory,
                                      stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
         self.assertIn(TRACEBACK_HEADER, process.stderr)
         return process.stderr.split(TRACEBACK_HEADER, 1)[1], process.returncode

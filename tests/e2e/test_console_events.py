@@ -120,7 +120,7 @@ class ConsoleEvents(VelkTestCase):
                     out.write(ONE_FAULT)
                 console_path = os.path.join(directory, "console")
                 with open(console_path, "wb") as stdout:
-                    session = TerminalSession([self.velk], directory, stdout=stdout, ignored=(number,))
+                    session = TerminalSession(velk_run.velk_command(self.velk), directory, stdout=stdout, ignored=(number,))
                 self.assertTrue(wait_for_text(console_path, MENU_END, session.process), "no menu")
                 if key is None:
                     os.kill(session.process.pid, number)

@@ -118,6 +118,7 @@ class TablesThatFail(VelkTestCase):
         # Descriptors 0 to 2 are the console, the result file takes 3, and
         # the fault file finds no descriptor left.
         self.skip_on_windows("a Windows process has no limit on its handles to set")
+        self.skip_under_emulator("qemu-user holds descriptors of its own under the limit")
         content = ex.fault_file(FIVE_FAULTS)
         run = self.run_velk(files={ex.FAULT_FILE: content}, stdin=b"1\n\n",
                             limits=[(resource.RLIMIT_NOFILE, 4)])

@@ -17,7 +17,7 @@ import sys
 import tempfile
 
 import velk_expected as ex
-from velk_run import LIST_PARTS, VelkTestCase, channel_message, main, path_in, severe_line
+from velk_run import LIST_PARTS, VelkTestCase, channel_message, main, path_in, severe_line, velk_command, velk_environment
 
 FAULTS = [ex.Fault(1, 7.0, 10.0), ex.Fault(2, 8.0, 0.0)]
 FAULT_CONTENT = ex.fault_file(FAULTS)
@@ -166,9 +166,9 @@ class ConsoleEventHandler(VelkTestCase):
             with open(os.path.join(directory, ex.FAULT_FILE), "wb") as out:
                 out.write(FAULT_CONTENT)
             process = subprocess.Popen(
-                [os.path.realpath(self.velk)], cwd=directory, stdin=subprocess.PIPE,
+                velk_command(os.path.realpath(self.velk)), cwd=directory, stdin=subprocess.PIPE,
                 stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                env=dict(os.environ, LD_PRELOAD=self.library, VELK_CALLS_GUARD="1", **variables))
+                env=velk_environment(dict(os.environ, LD_PRELOAD=self.library, VELK_CALLS_GUARD="1", **variables)))
             shown = b""
             while not shown.endswith(ex.MENU):
                 chunk = os.read(process.stdout.fileno(), 4096)

@@ -12,6 +12,7 @@ ONE_FAULT = ex.fault_file([ex.Fault(1, 7.0, 10.0)])
 
 class SmallStack(VelkTestCase):
     def test_the_report_survives_the_traceback(self):
+        self.skip_under_emulator("qemu-user's own memory, stack and threads count against the limit")
         # As `ulimit -s 16` and `-s 20`, no fault file: reading the debug
         # information needs more stack than that.  Several runs, as where
         # the stack ends moves from run to run.  An empty environment leaves
@@ -32,6 +33,7 @@ class SmallDataSegment(VelkTestCase):
         # As `prlimit --data=300000`: the first read cannot have its input
         # block, which is a lack of memory, not a long record.  The traceback
         # needs memory too, so the message line may come alone.
+        self.skip_under_emulator("qemu-user's own memory, stack and threads count against the limit")
         for limit in (300000, 380000):
             with self.subTest(limit=limit):
                 run = self.run_velk(files={ex.FAULT_FILE: ONE_FAULT}, stdin=b"1\n\n",
@@ -80,6 +82,7 @@ class MemoryShortFromTheStart(VelkTestCase):
         return high
 
     def no_limit_that_lets_the_program_start_ends_it_by_a_signal(self, label, which, below, above):
+        self.skip_under_emulator("qemu-user's own memory, stack and threads count against the limit")
         # As `prlimit --data` or `--as` in steps from just below the
         # loader's own floor, found on this system, to some way above it:
         # with so little memory that the C++ run-time could not even make an

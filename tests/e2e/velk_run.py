@@ -7,6 +7,11 @@ reports its whole exit status; the words before the program follow it,
 ended by "--", with {status} where the launcher takes its status file
 (`ctest --test-dir build/windows -N -V -R e2e.windows` shows them whole):
     python3 test_dialogue.py velk.exe --prefix cmake/windows/wine.sh launch {status} --
+The arm64 build's velk runs under qemu-user, through the tests' launcher,
+whose words follow --emulator, ended by "--"; it is the Linux program in
+all else:
+    python3 test_dialogue.py build/arm64/velk --emulator cmake/arm64/qemu.sh \
+        /usr/bin/qemu-aarch64 /usr/aarch64-linux-gnu --
 """
 
 import collections
@@ -39,14 +44,38 @@ class Platform:
     exit statuses, its paths and its system texts.  Everything else is the
     same byte for byte."""
 
-    def __init__(self, prefix=()):
+    def __init__(self, prefix=(), emulator=()):
         # velk runs in a directory of its own: the prefix's files by their
         # full paths.
         self.prefix = [os.path.abspath(word) if os.path.exists(word) else word for word in prefix]
         self.windows = bool(prefix)
+        self.emulator = [os.path.abspath(word) if os.path.exists(word) else word for word in emulator]
 
     def command(self, velk, status_file):
-        return [status_file if word == "{status}" else word for word in self.prefix] + [velk]
+        return [status_file if word == "{status}" else word for word in self.prefix] + self.emulator + [velk]
+
+    def copied_for_others(self, folder, program):
+        """This platform and `program` with the launcher and the program
+        copied into `folder`: run unprivileged, the emulator reads both as
+        user 65534, who may not reach them where the build put them (in
+        root's home folder, say).  Returns (platform, program)."""
+        launcher = os.path.join(folder, os.path.basename(self.emulator[0]))
+        shutil.copy(self.emulator[0], launcher)
+        copy = os.path.join(folder, os.path.basename(program))
+        shutil.copy(program, copy)
+        return Platform(prefix=self.prefix, emulator=[launcher] + self.emulator[1:]), copy
+
+    def environment(self, environment):
+        """The environment to start velk with, for it to have `environment`
+        (None: the test's own).  Under the emulator, the libraries to
+        preload are handed to the launcher under a name of its own, which
+        it sets as LD_PRELOAD for velk alone: the machine's own loader,
+        which starts the launcher, cannot load them."""
+        if not self.emulator or environment is None or "LD_PRELOAD" not in environment:
+            return environment
+        environment = dict(environment)
+        environment["VELK_GUEST_LD_PRELOAD"] = environment.pop("LD_PRELOAD")
+        return environment
 
     def status(self, returncode, status_file):
         """The exit status of a run: the launcher's whole one on Windows."""
@@ -90,6 +119,18 @@ WINE_TEXTS = {
 }
 
 PLATFORM = Platform()
+
+
+def velk_command(path):
+    """The words that run the program file at `path` (velk, or a copy of
+    it) as a test starts it itself: the emulator's words come first."""
+    return PLATFORM.emulator + [path]
+
+
+def velk_environment(environment):
+    """The environment that gives a program started with velk_command the
+    variables `environment`: Platform.environment."""
+    return PLATFORM.environment(environment)
 
 
 def launcher_status(status_file):
@@ -167,7 +208,10 @@ def run_velk(velk, files=None, stdin=b"", stdout_path=None, limits=(), unprivile
         status_directory = tempfile.mkdtemp(prefix="velk-status-")
         os.chmod(status_directory, 0o777)  # Wine's launcher runs unprivileged
         status_file = os.path.join(status_directory, "status")
-        command = PLATFORM.command(os.path.realpath(velk), status_file) + list(arguments)
+        platform, program = PLATFORM, os.path.realpath(velk)
+        if drop_root and PLATFORM.emulator:
+            platform, program = PLATFORM.copied_for_others(status_directory, program)
+        command = platform.command(program, status_file) + list(arguments)
         if drop_root:
             command = list(UNPRIVILEGED) + command
 
@@ -193,7 +237,7 @@ def run_velk(velk, files=None, stdin=b"", stdout_path=None, limits=(), unprivile
             process = subprocess.Popen(command, cwd=directory, stdin=stdin_arg,
                                        stdout=stream_files.get(1, subprocess.PIPE),
                                        stderr=stream_files.get(2, subprocess.PIPE), preexec_fn=prepare_child,
-                                       env=os.environ if environment is None else environment)
+                                       env=os.environ if environment is None else PLATFORM.environment(environment))
             try:
                 out, err = process.communicate(
                     input=stdin if isinstance(stdin, bytes) else None, timeout=timeout)
@@ -269,6 +313,12 @@ class VelkTestCase(unittest.TestCase):
         if PLATFORM.windows:
             self.skipTest(reason)
 
+    def skip_under_emulator(self, reason):
+        """For a test that the emulator cannot host (CONTRIBUTING.md lists
+        them); says why under it."""
+        if PLATFORM.emulator:
+            self.skipTest("under the emulator: " + reason)
+
     def assertCleanEnd(self, run):
         self.assertEqual(run.stderr, b"")
         self.assertEqual(run.status, 0)
@@ -324,12 +374,13 @@ def parts():
 
 def main():
     """Takes the binary's path from argv[1], then the words that run it on
-    another platform (--prefix WORD... --), and runs the module's tests
-    (those named after them, as unittest takes names).  With --parts alone,
-    prints the module's parts instead, one a line.  Where CMake registered
-    the parts, VELK_E2E_PARTS holds them as it listed them: a part added or
-    renamed since then ends the run until CMake configures again, so that
-    no test of the module goes unregistered."""
+    another platform (--prefix WORD... --) or under an emulator
+    (--emulator WORD... --), and runs the module's tests (those named after
+    them, as unittest takes names).  With --parts alone, prints the
+    module's parts instead, one a line.  Where CMake registered the parts,
+    VELK_E2E_PARTS holds them as it listed them: a part added or renamed
+    since then ends the run until CMake configures again, so that no test
+    of the module goes unregistered."""
     global PLATFORM
     if sys.argv[1:] == [LIST_PARTS]:
         print("\n".join(parts()))
@@ -339,11 +390,13 @@ def main():
         sys.exit("the module's parts are %s, but CMake registered %s: configure the build again"
                  % (",".join(parts()), registered))
     if len(sys.argv) < 2:
-        sys.exit("usage: %s PATH_TO_VELK [--prefix WORD... --] [unittest options]" % sys.argv[0])
+        sys.exit("usage: %s PATH_TO_VELK [--prefix WORD... -- | --emulator WORD... --] [unittest options]"
+                 % sys.argv[0])
     VelkTestCase.velk = os.path.abspath(sys.argv.pop(1))
-    if len(sys.argv) > 1 and sys.argv[1] == "--prefix":
+    if len(sys.argv) > 1 and sys.argv[1] in ("--prefix", "--emulator"):
         end = sys.argv.index("--")
-        PLATFORM = Platform(sys.argv[2:end])
+        words = sys.argv[2:end]
+        PLATFORM = Platform(prefix=words) if sys.argv[1] == "--prefix" else Platform(emulator=words)
         del sys.argv[1:end + 1]
     unittest.main()
 

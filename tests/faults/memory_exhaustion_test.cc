@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/faults/read_fixture.h"
+#include "tests/support/emulator.h"
 
 namespace velk::test {
 namespace {
@@ -43,6 +44,7 @@ void limit_address_space(std::size_t bytes) {
 using MemoryExhaustionTest = FreeReadTest;
 
 TEST_F(MemoryExhaustionTest, ARecordTooLongForMemoryIsMessage22) {
+  VELK_SKIP_UNDER_EMULATOR("qemu-user's own memory counts against the address-space limit");
   EXPECT_EXIT(
       {
         set_failure_observer(exit_with_message_number);
@@ -58,6 +60,7 @@ TEST_F(MemoryExhaustionTest, ARecordTooLongForMemoryIsMessage22) {
 }
 
 TEST_F(MemoryExhaustionTest, NoMemoryForTheValueBufferIsMessage41) {
+  VELK_SKIP_UNDER_EMULATOR("qemu-user's own memory counts against the address-space limit");
   EXPECT_EXIT(
       {
         set_failure_observer(exit_with_message_number);

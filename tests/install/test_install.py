@@ -13,6 +13,9 @@ import unittest
 # The build tree, its version, and the cmake and cpack of the CMake that
 # configured it (not whichever PATH names first).
 BUILD_DIR = PROJECT_VERSION = CMAKE = CPACK = None
+# The words that run the installed program: those of the emulator in the
+# arm64 build (--emulator WORD... -- on the command line), else none.
+EMULATOR = []
 
 
 def run(*command, **kwargs):
@@ -55,7 +58,7 @@ class Installed(unittest.TestCase):
     def test_installed_binary_runs_on_installed_example(self):
         work = tempfile.mkdtemp(dir=self.tmp)
         shutil.copy(os.path.join(self.prefix, "share/doc/velk/1Fault_Source_Data.txt"), work)
-        result = subprocess.run([os.path.join(self.prefix, "bin/velk")], input=b"1\n\n",
+        result = subprocess.run(EMULATOR + [os.path.join(self.prefix, "bin/velk")], input=b"1\n\n",
                                 cwd=work, capture_output=True, timeout=60)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stderr, b"")
@@ -92,13 +95,27 @@ class Package(unittest.TestCase):
                          "./usr/share/lintian/overrides/velk"):
                 with self.subTest(path=path):
                     self.assertIn(path, contents)
-            fields = run("dpkg-deb", "--field", deb, "Package", "Version", "Section").stdout.decode()
+            fields = run("dpkg-deb", "--field", deb, "Package", "Version", "Section", "Architecture",
+                         "Depends").stdout.decode()
             self.assertIn("Package: velk", fields)
             self.assertIn("Version: %s" % PROJECT_VERSION, fields)
             self.assertIn("Section: science", fields)
+            # The architecture the program is built for (arm64 in the cross
+            # build), and the C library of that architecture, by its name
+            # there (never a cross package's), among the run-times that a
+            # sanitizer build adds.
+            architecture = os.environ.get("VELK_PACKAGE_ARCHITECTURE") or run(
+                "dpkg", "--print-architecture").stdout.decode().strip()
+            self.assertIn("Architecture: %s\n" % architecture, fields)
+            self.assertRegex(fields, r"\nDepends: ([^\n]*, )?libc6 \(>= [0-9.]+\)(,[^\n]*)?\n")
+            self.assertEqual(debs[0], "velk_%s_%s.deb" % (PROJECT_VERSION, architecture))
 
 
 if __name__ == "__main__":
     BUILD_DIR, PROJECT_VERSION, CMAKE, CPACK = sys.argv[1:5]
     del sys.argv[1:5]
+    if len(sys.argv) > 1 and sys.argv[1] == "--emulator":
+        end = sys.argv.index("--")
+        EMULATOR = sys.argv[2:end]
+        del sys.argv[1:end + 1]
     unittest.main()

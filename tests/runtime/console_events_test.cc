@@ -21,6 +21,7 @@
 #include "runtime/platform/platform.h"
 #include "runtime/run/end_claim.h"
 #include "tests/runtime/child_process.h"
+#include "tests/support/emulator.h"
 
 namespace velk {
 namespace {
@@ -75,7 +76,9 @@ constexpr bool kSignalsHeldBack = false;
 pid_t start_table_sharer() {
   const long pid = ::syscall(SYS_clone, CLONE_FILES | SIGCHLD, nullptr, nullptr, nullptr, 0);
   if (pid == 0) {
-    for (;;) ::syscall(SYS_pause);
+    // ppoll on no descriptors, without a time limit: pause() as a system
+    // call of every architecture (aarch64 has no pause of its own).
+    for (;;) ::syscall(SYS_ppoll, nullptr, 0, nullptr, nullptr, 0);
   }
   return static_cast<pid_t>(pid);
 }
@@ -92,6 +95,8 @@ bool writers_gone(int read_end) {
 // that shares the child's descriptors outlives it, so the result pipe reads
 // as ended only if the event's closing closed the channel.
 TEST(ConsoleEvents, EachEventReportsItsWordClosesAndEnds) {
+  VELK_SKIP_UNDER_EMULATOR(
+      "qemu-user's clone takes only a fork's or a thread's flags, not CLONE_FILES alone");
   if (kSignalsHeldBack) GTEST_SKIP() << "ThreadSanitizer holds back a signal sent into a waiting read";
   struct Case {
     int signal_number;
@@ -232,6 +237,7 @@ bool ends_within(pid_t pid, std::chrono::seconds limit) {
 // ends it at once; either way with window-CLOSE's status, and the line that
 // could not go out is dropped.
 TEST(ConsoleEvents, AnEventEndsTheRunWhenStandardErrorTakesNothing) {
+  VELK_SKIP_UNDER_EMULATOR("/proc/PID/syscall shows qemu-user's own system calls");
   for (const int second : {0, SIGINT, SIGQUIT, SIGHUP}) {
     SCOPED_TRACE(second);
     std::string filler;

@@ -24,6 +24,7 @@
 #include "runtime/platform/platform.h"
 #include "tests/runtime/child_process.h"
 #include "tests/support/observed_failure.h"
+#include "tests/support/emulator.h"
 
 namespace velk {
 namespace {
@@ -161,7 +162,10 @@ bool waits_in_open(pid_t pid) {
       if (std::fscanf(source, "%d", &number) != 1) number = -1;
       std::fclose(source);
     }
-    if (number == SYS_openat || number == SYS_open) return true;
+#ifdef SYS_open  // not on aarch64, whose C library opens with openat alone
+    if (number == SYS_open) return true;
+#endif
+    if (number == SYS_openat) return true;
     ::usleep(10000);
   }
   return false;
@@ -183,6 +187,7 @@ constexpr bool kSignalsHeldBack = false;
 
 TEST_F(FileChannel, AFifoIsEnteredOnlyOnceOpen) {
   if (kSignalsHeldBack) GTEST_SKIP() << "ThreadSanitizer holds back a signal sent into a waiting open";
+  VELK_SKIP_UNDER_EMULATOR("/proc/PID/syscall shows qemu-user's own system calls");
   ASSERT_EQ(::mkfifo("fifo", 0600), 0);
   const auto run = testing_support::run_in_child(
       [] {

@@ -19,6 +19,7 @@
 #include "runtime/failure/report_condition.h"
 #include "runtime/platform/posix/reader_view.h"
 #include "runtime/traceback/traceback_layout.h"
+#include "tests/support/emulator.h"
 
 // Stand-ins for the program's routines, under their names: only frames of
 // these show routine, line and source.
@@ -289,6 +290,8 @@ void take_every_descriptor(bool hard_limit_too) {
 }
 
 TEST_F(TracebackUnderLimits, RoutinesResolveWhenNoDescriptorIsLeft) {
+  VELK_SKIP_UNDER_EMULATOR(
+      "qemu-user opens descriptors of its own, so the process cannot be left without one");
   for (const bool hard_limit_too : {false, true}) {
     SCOPED_TRACE(hard_limit_too ? "soft and hard limit reached" : "soft limit reached");
     EXPECT_EXIT(
@@ -334,6 +337,7 @@ std::size_t mapped_bytes() {
 }
 
 TEST_F(TracebackUnderLimits, WithoutMemoryTheMessageLineComesAlone) {
+  VELK_SKIP_UNDER_EMULATOR("qemu-user's own memory counts against the address-space limit");
   if (kSanitized) GTEST_SKIP() << "an address-space limit cannot be combined with sanitizer shadow memory";
   EXPECT_EXIT(report_without_memory(), testing::ExitedWithCode(41),
               "^velk: severe \\(41\\): insufficient virtual memory\r\n$");

@@ -1,6 +1,7 @@
-# GoogleTest for the Windows build, compiled with the cross compiler from
-# Debian's googletest sources, as the targets GTest::gtest and
-# GTest::gtest_main that the unit tests link.
+# GoogleTest for the cross builds (Windows, arm64), compiled with the cross
+# compiler from Debian's googletest sources, as the targets GTest::gtest
+# and GTest::gtest_main that the unit tests link: libgtest-dev is built for
+# the machine's own architecture.
 set(VELK_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
 if(NOT EXISTS ${VELK_GOOGLETEST_SOURCE}/CMakeLists.txt)
   message(FATAL_ERROR "GoogleTest sources not found in ${VELK_GOOGLETEST_SOURCE}; install googletest")
