@@ -498,7 +498,11 @@ void wrap_platform_end_for_console_event(int event) {
 }
 void wrap_platform_yield() { VELK_SEAM_PASS(platform_yield); }
 void wrap_platform_park() {
-  { const Call call("platform_park"); }
+  {
+    // Counted, and left before the thread stops for good.
+    const Call call("platform_park");
+    static_cast<void>(call);
+  }
   real_platform_park();
 }
 void wrap_platform_set_floating_point_environment() {
