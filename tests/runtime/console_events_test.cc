@@ -215,6 +215,14 @@ bool waits_in(pid_t id, long number) {
 // True once `pid` waits in ppoll: the event's wait for standard error.
 bool waits_for_standard_error(pid_t pid) { return waits_in(pid, SYS_ppoll); }
 
+// The system call in which pause() waits: its own where the system has one,
+// else the signal-mask wait the C library makes it of.
+#ifdef SYS_pause
+constexpr long kPauseCall = SYS_pause;
+#else
+constexpr long kPauseCall = SYS_rt_sigsuspend;
+#endif
+
 // True once `pid` has ended, waiting for it up to `limit`; a process still
 // alive then is killed.  The bound only tells an end from none.
 bool ends_within(pid_t pid, std::chrono::seconds limit) {
@@ -273,6 +281,7 @@ TEST(ConsoleEvents, AnEventEndsTheRunWhenStandardErrorTakesNothing) {
 // program's), a console channel that its closing closed is not connected
 // again to the standard handle: the statement's thread stops instead.
 TEST(ConsoleEvents, AConsoleChannelIsNotConnectedOnceAnEventClaimedTheEnd) {
+  VELK_SKIP_UNDER_EMULATOR("/proc/PID/syscall shows qemu-user's own system calls");
   for (const int number : {kConsoleInputChannel, kConsoleOutputChannel}) {
     SCOPED_TRACE(number);
     const auto run = run_in_child([number] {
@@ -280,10 +289,10 @@ TEST(ConsoleEvents, AConsoleChannelIsNotConnectedOnceAnEventClaimedTheEnd) {
       claim_run_end(RunEnder::console_event);
       const pid_t statement_thread = ::gettid();
       std::thread([statement_thread] {
-        for (int i = 0; i < 1000 && !waits_in(statement_thread, SYS_pause); ++i) {
+        for (int i = 0; i < 1000 && !waits_in(statement_thread, kPauseCall); ++i) {
           std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        ::_exit(waits_in(statement_thread, SYS_pause) ? 0 : 91);  // the statement's thread has stopped
+        ::_exit(waits_in(statement_thread, kPauseCall) ? 0 : 91);  // the statement's thread has stopped
       }).detach();
       statement_channel(number);
       ::_exit(90);
