@@ -22,6 +22,7 @@
 #include "runtime/run/end_claim.h"
 #include "tests/runtime/child_process.h"
 #include "tests/support/emulator.h"
+#include "tests/support/held_back_signals.h"
 
 namespace velk {
 namespace {
@@ -56,19 +57,7 @@ void wait_for_byte(int fd) {
   }
 }
 
-// ThreadSanitizer holds a signal back until the program's next intercepted
-// call, so a child signalled just as it enters a blocking read would wait
-// there for ever.
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define VELK_SIGNALS_HELD_BACK
-#endif
-#endif
-#if defined(__SANITIZE_THREAD__) || defined(VELK_SIGNALS_HELD_BACK)
-constexpr bool kSignalsHeldBack = true;
-#else
-constexpr bool kSignalsHeldBack = false;
-#endif
+using test::kSignalsHeldBack;
 
 // A process that shares the child's descriptor table (clone with
 // CLONE_FILES), so that the child's own end closes none of its

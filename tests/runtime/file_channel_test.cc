@@ -25,6 +25,7 @@
 #include "tests/runtime/child_process.h"
 #include "tests/support/observed_failure.h"
 #include "tests/support/emulator.h"
+#include "tests/support/held_back_signals.h"
 
 namespace velk {
 namespace {
@@ -171,19 +172,7 @@ bool waits_in_open(pid_t pid) {
   return false;
 }
 
-// ThreadSanitizer holds a signal back until the program's next intercepted
-// call, and the open's retry after the interruption is not one of them: a
-// child signalled while it waits in the open would wait there for ever.
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define VELK_SIGNALS_HELD_BACK
-#endif
-#endif
-#if defined(__SANITIZE_THREAD__) || defined(VELK_SIGNALS_HELD_BACK)
-constexpr bool kSignalsHeldBack = true;
-#else
-constexpr bool kSignalsHeldBack = false;
-#endif
+using test::kSignalsHeldBack;
 
 TEST_F(FileChannel, AFifoIsEnteredOnlyOnceOpen) {
   if (kSignalsHeldBack) GTEST_SKIP() << "ThreadSanitizer holds back a signal sent into a waiting open";
