@@ -513,8 +513,10 @@ def wait_until_waiting(test, pid, fd, transfer, words):
     for _ in range(300):
         with open("/proc/%d/syscall" % pid) as source:
             call = source.read().split()
-        if len(call) > 1 and (call[0] == "7" or (call[0] == transfer and call[1] == hex(fd)) or
-                              (call[0] == "271" and fd == 2)):
+        # poll (7) or ppoll (271): the program's own waits are poll's and
+        # standard error's ppoll; under qemu-user the emulator makes a ppoll
+        # of every poll.
+        if len(call) > 1 and (call[0] in ("7", "271") or (call[0] == transfer and call[1] == hex(fd))):
             return
         time.sleep(0.02)
     test.fail("the %s descriptor %d never blocked" % (words, fd))
