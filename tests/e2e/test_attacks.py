@@ -19,7 +19,7 @@ import unittest
 import velk_expected as ex
 from pty_session import TerminalSession
 from velk_run import (AS_ROOT, EVENT_DELAYS_MS, TRACEBACK_HEADER, UNPRIVILEGED, VelkTestCase, channel_message,
-                      main, path_in, system_text_line, traceback_rows, velk_command, velk_environment)
+                      fill, main, path_in, system_text_line, traceback_rows, velk_command, velk_environment)
 
 THOUSAND = [ex.Fault(i, 5.0 + (i % 30) / 10, float(1 + i % 97)) for i in range(1, 1001)]
 THOUSAND_CONTENT = ex.fault_file(THOUSAND)
@@ -35,20 +35,6 @@ def read_until(fd, end, shown=b""):
             raise AssertionError("ended before %r; read %r" % (end, shown[-200:]))
         shown += chunk
     return shown
-
-
-def fill(fd):
-    """Writes into the pipe or FIFO `fd` until it is full, then makes `fd`
-    blocking; returns what it wrote."""
-    os.set_blocking(fd, False)
-    filler = b""
-    try:
-        while True:
-            filler += b"x" * os.write(fd, b"x" * 4096)
-    except BlockingIOError:
-        pass
-    os.set_blocking(fd, True)
-    return filler
 
 
 def read_to_end(fd):

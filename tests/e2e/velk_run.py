@@ -147,6 +147,20 @@ def launcher_status(status_file):
     return int(status, 16)
 
 
+def fill(fd):
+    """Writes into the pipe or FIFO `fd` until it is full, then makes `fd`
+    blocking; returns what it wrote."""
+    os.set_blocking(fd, False)
+    filler = b""
+    try:
+        while True:
+            filler += b"x" * os.write(fd, b"x" * 4096)
+    except BlockingIOError:
+        pass
+    os.set_blocking(fd, True)
+    return filler
+
+
 def run_velk(velk, files=None, stdin=b"", stdout_path=None, limits=(), unprivileged=False,
              file_modes=None, directory_mode=None, environment=None, arguments=(), folder=None,
              folders=(), timeout=30, prepare=None, streams_to_files=None):

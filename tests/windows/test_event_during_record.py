@@ -15,7 +15,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from velk_run import launcher_status  # noqa: E402
+from velk_run import fill, launcher_status  # noqa: E402
 
 WORDS = {0: b"control-C", 1: b"control-BREAK", 2: b"window-CLOSE"}
 STATUSES = {0: 0xC000013A, 1: 1, 2: 2}
@@ -91,14 +91,7 @@ class EventDuringRecord(unittest.TestCase):
             for events in (1, 2, "failure"):
                 with self.subTest(event=word, events=events):
                     reading, writing = os.pipe()
-                    os.set_blocking(writing, False)
-                    filler = b""
-                    try:
-                        while True:
-                            filler += b"x" * os.write(writing, b"x" * 4096)
-                    except BlockingIOError:
-                        pass
-                    os.set_blocking(writing, True)
+                    filler = fill(writing)
                     try:
                         _, _, status, _ = self.run_case("stalled", event, events, stderr=writing)
                     finally:
