@@ -2,9 +2,10 @@
 the same run on the example (standard output, result file, standard error,
 status).
 
-    test_relink.py ARTEFACTS VELK EXAMPLE [EMULATOR WORDS...]
+    test_relink.py ARTEFACTS VELK EXAMPLE [--emulator WORD... --]
 
-ARTEFACTS is the folder that holds the kit, velk-VERSION-linux-ARCH-relink.tar.gz.
+ARTEFACTS is the folder that holds the kit, velk-VERSION-linux-ARCH-relink.tar.gz;
+the emulator's words run an aarch64 velk.
 """
 
 import filecmp
@@ -53,5 +54,6 @@ class RelinkKit(unittest.TestCase):
 
 if __name__ == "__main__":
     ARTEFACTS, VELK, EXAMPLE = (os.path.abspath(path) for path in sys.argv[1:4])
-    EMULATOR = sys.argv[4:]
+    if sys.argv[4:5] == ["--emulator"]:
+        EMULATOR = sys.argv[5:sys.argv.index("--")]
     unittest.main(argv=sys.argv[:1])
