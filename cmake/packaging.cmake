@@ -133,10 +133,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The arm64 build (cmake/toolchain-aarch64.cmake) packages for arm64, with
 # the dependencies that packaging/cross_depends.cmake finds from the cross
-# libraries, which dpkg-shlibdeps cannot read.
+# libraries, which dpkg-shlibdeps cannot read.  The portable build's static
+# velk depends on none.
 if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+endif()
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64" AND NOT VELK_PORTABLE)
   set(CPACK_PROJECT_CONFIG_FILE ${VELK_PACKAGING_DIR}/cross_depends.cmake)
   set(CPACK_VELK_PROGRAM ${PROJECT_BINARY_DIR}/velk)
   set(CPACK_VELK_READELF ${CMAKE_READELF})
