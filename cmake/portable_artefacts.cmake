@@ -59,11 +59,11 @@ set(out ${PROJECT_BINARY_DIR}/artefacts)
 if(CMAKE_CROSSCOMPILING)
   set(libc_package libc6-dev-arm64-cross)
   set(libc_copyright /usr/share/doc/libc6-dev-arm64-cross/copyright)
-  set(VELK_RELINK_TOOLS "g++-aarch64-linux-gnu, libc6-dev-arm64-cross")
+  set(compiler_package g++-aarch64-linux-gnu)
 else()
   set(libc_package libc6-dev)
   set(libc_copyright /usr/share/doc/libc6/copyright)
-  set(VELK_RELINK_TOOLS "g++, libc6-dev")
+  set(compiler_package g++)
 endif()
 execute_process(COMMAND dpkg-query -W "-f=\${Version} \${source:Package} \${source:Version}" ${libc_package}
                 OUTPUT_VARIABLE libc_query RESULT_VARIABLE status)
@@ -72,6 +72,8 @@ if(NOT status EQUAL 0 OR NOT libc_query MATCHES "^[^ ]+ [^ ]+ [^ ]+$")
 endif()
 string(REPLACE " " ";" libc_query "${libc_query}")
 list(GET libc_query 0 VELK_LIBC_VERSION)
+# What the relink kit gives the same velk with.
+set(VELK_RELINK_TOOLS "GCC ${CMAKE_CXX_COMPILER_VERSION} of ${compiler_package}, ${libc_package} ${VELK_LIBC_VERSION}")
 list(GET libc_query 1 libc_source)
 list(GET libc_query 2 libc_source_version)
 set(VELK_LIBC_SOURCES "${libc_source}=${libc_source_version}")
@@ -98,6 +100,17 @@ function(velk_portable_read variable path)
   set(${variable} "${text}" PARENT_SCOPE)
 endfunction()
 
+# Where the C library's source is, in a sentence for the README and the
+# wheel's description, and at length in the notices.
+if(VELK_C_LIBRARY_SOURCE)
+  set(VELK_LIBC_SOURCE_WHERE
+"The C library's source, Debian's source package of the exact version
+linked, ships beside the tarballs in ${VELK_LIBC_SOURCE_FOLDER}/.")
+else()
+  set(VELK_LIBC_SOURCE_WHERE
+"The C library's source (Debian's ${VELK_LIBC_SOURCE_LIST}) is
+offered in writing in THIRD-PARTY-NOTICES, and is in Debian's archive.")
+endif()
 if(VELK_C_LIBRARY_SOURCE)
   set(VELK_LIBC_SOURCE_TEXT
 "The C library's corresponding source, Debian's source package of the
@@ -123,6 +136,14 @@ foreach(part IN LISTS parts)
 endforeach()
 velk_portable_text(THIRD-PARTY-NOTICES "${notices}")
 
+# A title and its rule of the same length.
+function(velk_portable_title variable title)
+  string(LENGTH "${title}" length)
+  string(REPEAT "=" ${length} rule)
+  set(${variable} "${title}\n${rule}" PARENT_SCOPE)
+endfunction()
+velk_portable_title(VELK_PORTABLE_TITLE "VELK ${PROJECT_VERSION} for Linux on ${arch}, portable")
+velk_portable_title(VELK_RELINK_TITLE "VELK ${PROJECT_VERSION} for Linux on ${arch}: the relink kit")
 velk_portable_read(readme ${VELK_PACKAGING_DIR}/portable-README.txt)
 string(CONFIGURE "${readme}" readme @ONLY)
 velk_portable_text(README "${readme}")
