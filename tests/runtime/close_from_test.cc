@@ -56,9 +56,10 @@ void say(const std::string& text) {
 }
 
 TEST(CloseDescriptorsFrom, ClosesEveryOneFromTheFirstUpWithOrWithoutCloseRange) {
-  VELK_SKIP_UNDER_EMULATOR("qemu-user does not apply a program's seccomp filter");
   for (const bool old_kernel : {false, true}) {
     SCOPED_TRACE(old_kernel ? "without close_range" : "with close_range");
+    // Under the emulator the case with close_range runs, and the last one skips.
+    if (old_kernel) VELK_SKIP_UNDER_EMULATOR("qemu-user does not apply a program's seccomp filter");
     const auto run = run_in_child([old_kernel] {
       // Descriptors 3 (to stay), 4, 5, one at 64, and one at the top of the hard
       // limit, which the soft limit is then lowered below.
