@@ -16,6 +16,10 @@ For each fault count N, in a fresh directory per run:
   threaded  not a floor: the records floor with an idle second thread, which
             makes every system write dearer; it shows why VELK takes its
             console events in a signal handler rather than on a thread
+  portable  the job of the portable velk (a static PIE, the portable
+            preset's build/portable/velk), beside the job of the Debian
+            build above: a static program saves its dynamic linking, so it
+            may take at most 1.02 times the job's time
 
 and, on the example data, the start-up to the menu against a C program that
 writes the same banner and menu.  The runs go in rounds: each round runs
@@ -28,9 +32,13 @@ time around it and its user and system time and peak memory from the
 kernel's accounting of the finished child (wait4), like /usr/bin/time but
 to the microsecond.
 
-Run from the repository root after building the benchmark preset:
+Run from the repository root after building the benchmark and portable
+presets (without the portable velk, its comparison is left out, and the
+script says so):
 
-    cmake --preset bench && cmake --build --preset bench && bench/run.py
+    cmake --preset bench && cmake --build --preset bench
+    cmake --preset portable && cmake --build --preset portable
+    bench/run.py
 """
 
 import argparse
@@ -53,6 +61,7 @@ LOAD_OVER_PARSE = 1.5
 LINEAR_LOW, LINEAR_HIGH = 8.0, 12.0
 BYTES_PER_FAULT, MEMORY_BASE = 16, 4 * MIB
 STARTUP_OVER_C = 2.0
+PORTABLE_OVER_JOB = 1.02
 
 # The programs of a round, in the order they run.
 PROGRAMS = ("load", "job", "records", "parse", "threaded")
@@ -161,6 +170,8 @@ def main():
     parser.add_argument("--startup-runs", type=int, default=200,
                         help="runs of the start-up comparison (default: 200)")
     parser.add_argument("--workdir", help="where the run directories go (default: a new temporary one)")
+    parser.add_argument("--portable", default=os.path.join(root, "build", "portable", "velk"),
+                        help="the portable velk (default: build/portable/velk)")
     args = parser.parse_args()
 
     tools = os.path.join(args.build_dir, "bench")
@@ -174,11 +185,21 @@ def main():
         if not os.access(program, os.X_OK):
             sys.exit(f"not built: {program}")
     counts = [int(c) for c in args.counts.split(",")]
+    portable = os.path.abspath(args.portable)
+    programs = PROGRAMS
+    if os.access(portable, os.X_OK):
+        programs += ("portable",)
+    else:
+        print(f"skipped: the portable velk's job, as {portable} is not built "
+              f"(cmake --preset portable && cmake --build --preset portable)")
+        portable = None
 
     workdir = args.workdir or tempfile.mkdtemp(prefix="velk_bench_")
     os.makedirs(workdir, exist_ok=True)
     print(f"machine: {os.cpu_count()} CPUs (nproc {len(os.sched_getaffinity(0))}), {cpu_model()}")
     print(f"velk: {velk}")
+    if portable:
+        print(f"portable velk: {portable}")
     print(f"rounds: {args.runs}; run directories under {workdir}")
     print()
 
@@ -201,12 +222,15 @@ def main():
         shutil.move(os.path.join(reference, RESULT_FILE), result_reference)
         shutil.rmtree(reference)
         check_maximum(parse_floor, workdir, fault_file, result_reference, n)
+        if portable:
+            check_same_output(launcher, portable, workdir, fault_file, answers, console_reference,
+                              result_reference, n)
         references[n] = (fault_file, console_reference, result_reference)
 
     # Every round runs each program once at every count, one after the other,
     # so that the programs a ratio compares ran side by side under the same
     # load of the machine; a ratio is the median of its rounds' ratios.
-    samples = {n: {name: [] for name in PROGRAMS} for n in counts}
+    samples = {n: {name: [] for name in programs} for n in counts}
     for _ in range(args.runs):
         for n in counts:
             fault_file, console_reference, result_reference = references[n]
@@ -218,6 +242,8 @@ def main():
                 ("threaded", [records_floor, "--idle-thread", console_reference, result_reference],
                  os.devnull, 0),
             ]
+            if portable:
+                plan.append(("portable", [portable], answers, 0))
             for name, argv, stdin, status in plan:
                 directory = fresh_directory(workdir, fault_file)
                 samples[n][name].append(
@@ -245,6 +271,22 @@ def check_maximum(parse_floor, workdir, fault_file, result_reference, n):
     maximum = lines[-3].split()[-2]  # " Max PGA =  0.661  g"
     if int(out[0]) != n or out[1] != maximum or len(lines) != n + 6:
         sys.exit(f"N={n}: the parse floor found {out}, VELK's result file shows {maximum!r}")
+
+
+def check_same_output(launcher, portable, workdir, fault_file, answers, console_reference,
+                      result_reference, n):
+    """The portable velk must have done the same job: the same console output
+    and result file as the Debian build's."""
+    directory = fresh_directory(workdir, fault_file)
+    console = os.path.join(workdir, f"console_portable_{n}.txt")
+    launcher.measure([portable], directory, answers, console, 0, f"portable velk reference run, N={n}")
+    for made, reference in ((console, console_reference),
+                            (os.path.join(directory, RESULT_FILE), result_reference)):
+        with open(made, "rb") as a, open(reference, "rb") as b:
+            if a.read() != b.read():
+                sys.exit(f"N={n}: the portable velk's {os.path.basename(reference)} differs from velk's")
+    os.remove(console)
+    shutil.rmtree(directory)
 
 
 def measure_startup(launcher, velk, banner_floor, root, workdir, runs):
@@ -286,7 +328,7 @@ def print_count(n, runs):
     r = {name: median_sample(s) for name, s in runs.items()}
     print(f"N = {n}, medians")
     print(f"  {'':8} {'wall ms':>10} {'user ms':>10} {'sys ms':>10} {'peak KiB':>10}")
-    for name in PROGRAMS:
+    for name in runs:
         s = r[name]
         print(f"  {name:8} {ms(s.wall)} {ms(s.user)} {ms(s.system)} {s.peak_kib:10d}")
     print(f"  job / (records + parse) = {spread(job_over_floors(runs))}")
@@ -294,6 +336,8 @@ def print_count(n, runs):
     print(f"  load / parse = {spread(paired(walls(runs['load']), walls(runs['parse'])))}")
     print(f"  (threaded / records = {spread(paired(walls(runs['threaded']), walls(runs['records'])))}: "
           f"what a second thread, even an idle one, costs the records floor)")
+    if "portable" in runs:
+        print(f"  portable / job = {spread(paired(walls(runs['portable']), walls(runs['job'])))}")
     print()
 
 
@@ -338,6 +382,10 @@ def print_summary(counts, samples, startup):
         marginal = [(load - load0) / (parse - parse0) for load, load0, parse, parse0 in
                     zip(walls(r["load"]), walls(small["load"]), walls(r["parse"]), walls(small["parse"]))]
         print(f"  (load / parse floor per further row, N={smallest} to {largest}: {spread(marginal)})")
+    if "portable" in r:
+        portable_ratio = paired(walls(r["portable"]), walls(r["job"]))
+        verdicts.check(f"job of the portable velk at N={largest} / job of velk: {spread(portable_ratio)}, "
+                       f"at most {PORTABLE_OVER_JOB}", statistics.median(portable_ratio) <= PORTABLE_OVER_JOB)
     for n in counts:
         peak = median_sample(samples[n]["job"]).peak_kib * 1024
         limit = BYTES_PER_FAULT * n + MEMORY_BASE

@@ -15,6 +15,18 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_PRE_BUILD_SCRIPTS ${VELK_PACKAGING_DIR}/stage_times.cmake)
 
+# velk_write_changed(PATH TEXT): TEXT as the file PATH, written only when
+# it changes, so that what depends on it is not made again for nothing.
+function(velk_write_changed path text)
+  set(old "")
+  if(EXISTS ${path})
+    file(READ ${path} old)
+  endif()
+  if(NOT old STREQUAL text)
+    file(WRITE ${path} "${text}")
+  endif()
+endfunction()
+
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
   # One folder with velk.exe and the texts beside it: the README for
   # Windows users, the whole README, the licence, the notices of the code of
@@ -35,13 +47,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
     if(ARGN STREQUAL "BOM")
       string(PREPEND text "${byte_order_mark}")
     endif()
-    set(old "")
-    if(EXISTS ${texts}/${name})
-      file(READ ${texts}/${name} old)
-    endif()
-    if(NOT old STREQUAL text)
-      file(WRITE ${texts}/${name} "${text}")
-    endif()
+    velk_write_changed(${texts}/${name} "${text}")
   endfunction()
   # velk_windows_text_of(NAME SOURCE [BOM]): the text of SOURCE, in the tree.
   function(velk_windows_text_of name source)
@@ -127,10 +133,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The arm64 build (cmake/toolchain-aarch64.cmake) packages for arm64, with
 # the dependencies that packaging/cross_depends.cmake finds from the cross
-# libraries, which dpkg-shlibdeps cannot read.
+# libraries, which dpkg-shlibdeps cannot read.  The portable build's static
+# velk depends on none.
 if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+endif()
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64" AND NOT VELK_PORTABLE)
   set(CPACK_PROJECT_CONFIG_FILE ${VELK_PACKAGING_DIR}/cross_depends.cmake)
   set(CPACK_VELK_PROGRAM ${PROJECT_BINARY_DIR}/velk)
   set(CPACK_VELK_READELF ${CMAKE_READELF})
@@ -139,3 +148,8 @@ endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)
+
+# The portable build's tarball, wheel and relink kit.
+if(VELK_PORTABLE)
+  include(cmake/portable_artefacts.cmake)
+endif()

@@ -56,6 +56,26 @@ if(VELK_HARDENING AND NOT VELK_SANITIZE AND NOT VELK_BUILD_FUZZERS
   add_link_options(-Wl,-z,relro -Wl,-z,now)
 endif()
 
+# The portable build (VELK_PORTABLE, on in the portable presets) links the
+# programs as static position-independent executables: the C library, the
+# C++ library and GCC's support library inside, no program interpreter and
+# no shared library, so that velk runs on any Linux of its architecture
+# whatever C library it has, down to the oldest kernel that the static C
+# library supports (CONTRIBUTING.md).  It is the release's program
+# otherwise: the same objects, with the same hardening.
+if(VELK_PORTABLE AND (NOT VELK_HARDENING OR VELK_SANITIZE OR VELK_BUILD_FUZZERS
+                      OR NOT CMAKE_SYSTEM_NAME STREQUAL "Linux"))
+  message(FATAL_ERROR "VELK_PORTABLE builds the hardened Linux program: set VELK_HARDENING, "
+                      "without sanitizers or fuzzers")
+endif()
+# Every program of the build, then: CMake's link options for a PIE (which
+# would otherwise come last and make it a dynamic one) give a static PIE.
+if(VELK_PORTABLE)
+  foreach(language C CXX)
+    set(CMAKE_${language}_LINK_OPTIONS_PIE -fPIE -static-pie)
+  endforeach()
+endif()
+
 # Undefined behaviour ends the program where it is found, as the address
 # checks do: a finding that was only printed would let its test pass.
 if(VELK_SANITIZE)
@@ -76,6 +96,18 @@ endif()
 function(velk_apply_flags target)
   target_compile_options(${target} PRIVATE ${VELK_WARNINGS} ${VELK_CODEGEN})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# How velk and the programs that stand in for it (the seam's velk_seam, the
+# tests' helpers that run beside it) are linked.  The C++ and GCC support
+# libraries are linked in: start-up to the menu then loads and relocates one
+# shared library less, about a third of its time.  Sanitizer builds keep
+# them shared, as their run-times expect.  The portable build links
+# everything in (above).
+function(velk_link_program target)
+  if(NOT VELK_SANITIZE AND NOT VELK_PORTABLE)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
 endfunction()
 
 # velk_add_library(NAME SOURCES... [DEPENDS libs...])

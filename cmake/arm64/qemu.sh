@@ -4,7 +4,9 @@
 # is used or made):
 #   qemu.sh EMULATOR ROOT PROGRAM [ARG...]
 # EMULATOR is qemu-user's qemu-aarch64 (or qemu-aarch64-static), ROOT the
-# folder of the target's loader and libraries (/usr/aarch64-linux-gnu).
+# folder of the target's loader and libraries (/usr/aarch64-linux-gnu), or
+# "none" for the portable build's static programs: then the emulator gets
+# no -L and no QEMU_LD_PREFIX, and looks for nothing outside the program.
 # The program gets the caller's environment, limits, descriptors and
 # signals, and its exit status or signal is the emulator's.
 #
@@ -22,9 +24,13 @@ fi
 emulator=$1 root=$2
 shift 2
 export VELK_EMULATED_BY=qemu-user
+unset QEMU_LD_PREFIX
 if [ -n "${VELK_GUEST_LD_PRELOAD+set}" ]; then
   preload=$VELK_GUEST_LD_PRELOAD
   unset VELK_GUEST_LD_PRELOAD
-  exec "$emulator" -L "$root" -E "LD_PRELOAD=$preload" "$@"
+  set -- -E "LD_PRELOAD=$preload" "$@"
 fi
-exec "$emulator" -L "$root" "$@"
+if [ "$root" != none ]; then
+  set -- -L "$root" "$@"
+fi
+exec "$emulator" "$@"

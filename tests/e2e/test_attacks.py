@@ -160,9 +160,7 @@ class NearlyFullFileSystem(VelkTestCase):
         # The interrupt is raised as the torn record's cut-back begins (the
         # second ftruncate; the first empties the file at its open): it is
         # taken once the cut is made, so the file holds whole records only.
-        library = os.environ.get("VELK_INTERPOSED_CALLS")
-        if not library:
-            self.skipTest("the interposed-calls library is not built (sanitizer builds)")
+        library = self.interposed_calls()
         environment = {"LD_PRELOAD": library, "VELK_CALLS_RAISE": "ftruncate:2:%d" % signal.SIGINT}
         process, result, _ = self.run_on_small_tmpfs(16384, environment)
         self.assertEqual(process.stderr, b"velk: error (200): program aborting due to control-C event\r\n")
@@ -537,9 +535,7 @@ class EventDuringTheFailuresReport(VelkTestCase):
         # at the give-back of standard input, the one system call between the
         # program's claim of the end and the write of its lines: the event
         # ends the run, and writes the failure's line itself, alone.
-        library = os.environ.get("VELK_INTERPOSED_CALLS")
-        if not library:
-            self.skipTest("the interposed-calls library is not built (sanitizer builds)")
+        library = self.interposed_calls()
         with tempfile.TemporaryFile() as answers:
             answers.write(b"1\n")
             answers.seek(0)
@@ -556,9 +552,7 @@ class EventDuringTheFailuresReport(VelkTestCase):
         # they are taken for it: the events are held off from the take to
         # the end of the write, so the lines are out and the event then ends
         # the run with its status, cutting the traceback short.
-        library = os.environ.get("VELK_INTERPOSED_CALLS")
-        if not library:
-            self.skipTest("the interposed-calls library is not built (sanitizer builds)")
+        library = self.interposed_calls()
         for signal_number, status in ((signal.SIGINT, -signal.SIGINT), (signal.SIGQUIT, 1),
                                       (signal.SIGHUP, 2)):
             with self.subTest(signal=signal_number):

@@ -4,7 +4,7 @@ import resource
 
 import velk_expected as ex
 import velk_run
-from velk_run import VelkTestCase, channel_message, main, path_in, traceback_rows
+from velk_run import VelkTestCase, channel_message, main, path_in, static_program, traceback_rows
 
 HEAD = b"FAULT TABLE\nID  A  B  AUX  C  MAG  E  DIST\n--\n"
 
@@ -70,6 +70,13 @@ class TablesThatFail(VelkTestCase):
         image = velk_run.PLATFORM.program_image()
         self.assertEqual(named, [(image, "FAULT_DATAS", "fault_data.cc"), (image, "VELK", "velk.cc")])
         self.assertEqual(rows[0].image, image)
+        # The C library's frames (the program's start) show its module; in
+        # a static velk (the portable build) they lie in velk's own.
+        images = {row.image for row in rows}
+        if static_program(self.velk):
+            self.assertEqual(images, {image})
+        else:
+            self.assertNotEqual(images, {image})
         for row in rows:
             self.assertRegex(row.pc, "^[0-9A-F]{8}$")
             if row.routine == "Unknown":

@@ -15,9 +15,11 @@ import signal
 import subprocess
 import sys
 import tempfile
+import unittest
 
 import velk_expected as ex
-from velk_run import LIST_PARTS, VelkTestCase, channel_message, main, path_in, severe_line, velk_command, velk_environment
+from velk_run import (LIST_PARTS, STATIC_PROGRAM, VelkTestCase, channel_message, main, path_in, severe_line,
+                      static_program, velk_command, velk_environment)
 
 FAULTS = [ex.Fault(1, 7.0, 10.0), ex.Fault(2, 8.0, 0.0)]
 FAULT_CONTENT = ex.fault_file(FAULTS)
@@ -48,8 +50,19 @@ def system_text(number):
     return b"velk: " + os.strerror(number).encode("ascii") + b"\r\n"
 
 
-class InterposedCalls(VelkTestCase):
+class InterposedTestCase(VelkTestCase):
+    """A test of velk with the library preloaded, which no call of a static
+    velk reaches."""
+
     library = None
+
+    @classmethod
+    def setUpClass(cls):
+        if static_program(cls.velk):
+            raise unittest.SkipTest(STATIC_PROGRAM)
+
+
+class InterposedCalls(InterposedTestCase):
     each_test_apart = True
 
     def run_interposed(self, **variables):
@@ -155,11 +168,9 @@ for kind, outcomes in OUTCOMES.items():
                 self.every_call_failing_once(kind, outcome, effect))
 
 
-class ConsoleEventHandler(VelkTestCase):
+class ConsoleEventHandler(InterposedTestCase):
     """The handler's calls, walked: with the guard on, a call that is not
     safe in a signal handler made while it runs ends velk with status 77."""
-
-    library = None
 
     def event_at_the_menu(self, signal_number, variables):
         with tempfile.TemporaryDirectory(prefix="velk-handler-") as directory:
@@ -194,5 +205,5 @@ if __name__ == "__main__":
     if sys.argv[1:] != [LIST_PARTS]:
         if len(sys.argv) < 3:
             sys.exit("usage: %s PATH_TO_VELK PATH_TO_INTERPOSED_LIBRARY [unittest options]" % sys.argv[0])
-        InterposedCalls.library = ConsoleEventHandler.library = os.path.realpath(sys.argv.pop(2))
+        InterposedTestCase.library = os.path.realpath(sys.argv.pop(2))
     main()

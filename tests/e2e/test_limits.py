@@ -5,7 +5,7 @@ and a small data segment.
 import resource
 
 import velk_expected as ex
-from velk_run import VelkTestCase, channel_message, main, path_in, severe_line
+from velk_run import VelkTestCase, channel_message, main, path_in, severe_line, static_program
 
 ONE_FAULT = ex.fault_file([ex.Fault(1, 7.0, 10.0)])
 
@@ -34,7 +34,10 @@ class SmallDataSegment(VelkTestCase):
         # block, which is a lack of memory, not a long record.  The traceback
         # needs memory too, so the message line may come alone.
         self.skip_under_emulator("qemu-user's own memory, stack and threads count against the limit")
-        for limit in (300000, 380000):
+        # A static velk (the portable build) maps no loader and no shared
+        # library, whose data count against the limit too: it gets as far
+        # under a lower one.
+        for limit in (300000, 340000 if static_program(self.velk) else 380000):
             with self.subTest(limit=limit):
                 run = self.run_velk(files={ex.FAULT_FILE: ONE_FAULT}, stdin=b"1\n\n",
                                     limits=[(resource.RLIMIT_DATA, limit)])

@@ -12,6 +12,10 @@ whose words follow --emulator, ended by "--"; it is the Linux program in
 all else:
     python3 test_dialogue.py build/arm64/velk --emulator cmake/arm64/qemu.sh \
         /usr/bin/qemu-aarch64 /usr/aarch64-linux-gnu --
+The portable build's old-kernel tests run velk through a launcher, which
+sets the process up and then becomes velk, whose words follow --launcher:
+    python3 test_dialogue.py build/portable/velk --launcher \
+        build/portable/tests/portable/velk_old_kernel 311 --
 """
 
 import collections
@@ -19,6 +23,7 @@ import os
 import resource
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -44,12 +49,16 @@ class Platform:
     exit statuses, its paths and its system texts.  Everything else is the
     same byte for byte."""
 
-    def __init__(self, prefix=(), emulator=()):
+    def __init__(self, prefix=(), emulator=(), emulated=True):
         # velk runs in a directory of its own: the prefix's files by their
         # full paths.
         self.prefix = [os.path.abspath(word) if os.path.exists(word) else word for word in prefix]
         self.windows = bool(prefix)
         self.emulator = [os.path.abspath(word) if os.path.exists(word) else word for word in emulator]
+        # Whether those words are an emulator's, or a launcher's that sets
+        # the process up and then runs velk itself (the old-kernel tests'
+        # system-call filter), which the emulator's cases need not skip for.
+        self.emulated = bool(emulator) and emulated
 
     def command(self, velk, status_file):
         return [status_file if word == "{status}" else word for word in self.prefix] + self.emulator + [velk]
@@ -63,7 +72,7 @@ class Platform:
         shutil.copy(self.emulator[0], launcher)
         copy = os.path.join(folder, os.path.basename(program))
         shutil.copy(program, copy)
-        return Platform(prefix=self.prefix, emulator=[launcher] + self.emulator[1:]), copy
+        return Platform(prefix=self.prefix, emulator=[launcher] + self.emulator[1:], emulated=self.emulated), copy
 
     def environment(self, environment):
         """The environment to start velk with, for it to have `environment`
@@ -71,7 +80,7 @@ class Platform:
         preload are handed to the launcher under a name of its own, which
         it sets as LD_PRELOAD for velk alone: the machine's own loader,
         which starts the launcher, cannot load them."""
-        if not self.emulator or environment is None or "LD_PRELOAD" not in environment:
+        if not self.emulated or environment is None or "LD_PRELOAD" not in environment:
             return environment
         environment = dict(environment)
         environment["VELK_GUEST_LD_PRELOAD"] = environment.pop("LD_PRELOAD")
@@ -119,6 +128,28 @@ WINE_TEXTS = {
 }
 
 PLATFORM = Platform()
+
+# Why a test of calls interposed with LD_PRELOAD skips on the portable build.
+STATIC_PROGRAM = ("velk is a static program (the portable build): LD_PRELOAD reaches no call of it, "
+                  "so the interposed calls run against the Debian build alone")
+
+
+def static_program(path):
+    """Whether the program file at `path` is an ELF program without a
+    program interpreter (no PT_INTERP header): a static program, which no
+    loader starts and no preloaded library reaches.  A Windows program is
+    none."""
+    with open(path, "rb") as program:
+        header = program.read(64)
+        if header[:5] != b"\x7fELF\x02":  # 64-bit ELF
+            return False
+        order = "<" if header[5] == 1 else ">"
+        offset, = struct.unpack_from(order + "Q", header, 32)
+        size, count = struct.unpack_from(order + "HH", header, 54)
+        program.seek(offset)
+        table = program.read(size * count)
+    pt_interp = 3
+    return all(struct.unpack_from(order + "I", table, i * size)[0] != pt_interp for i in range(count))
 
 
 def velk_command(path):
@@ -327,10 +358,21 @@ class VelkTestCase(unittest.TestCase):
         if PLATFORM.windows:
             self.skipTest(reason)
 
+    def interposed_calls(self):
+        """The library of interposed calls (tests/e2e/interposed_calls.c)
+        for LD_PRELOAD; the test skips, saying why, where there is none or
+        it cannot reach velk."""
+        library = os.environ.get("VELK_INTERPOSED_CALLS")
+        if not library:
+            self.skipTest("the interposed-calls library is not built (sanitizer builds)")
+        if static_program(self.velk):
+            self.skipTest(STATIC_PROGRAM)
+        return library
+
     def skip_under_emulator(self, reason):
         """For a test that the emulator cannot host (CONTRIBUTING.md lists
         them); says why under it."""
-        if PLATFORM.emulator:
+        if PLATFORM.emulated:
             self.skipTest("under the emulator: " + reason)
 
     def assertCleanEnd(self, run):
@@ -389,7 +431,8 @@ def parts():
 def main():
     """Takes the binary's path from argv[1], then the words that run it on
     another platform (--prefix WORD... --) or under an emulator
-    (--emulator WORD... --), and runs the module's tests (those named after
+    (--emulator WORD... --) or a launcher that runs it itself (--launcher
+    WORD... --), and runs the module's tests (those named after
     them, as unittest takes names).  With --parts alone, prints the
     module's parts instead, one a line.  Where CMake registered the parts,
     VELK_E2E_PARTS holds them as it listed them: a part added or renamed
@@ -404,13 +447,17 @@ def main():
         sys.exit("the module's parts are %s, but CMake registered %s: configure the build again"
                  % (",".join(parts()), registered))
     if len(sys.argv) < 2:
-        sys.exit("usage: %s PATH_TO_VELK [--prefix WORD... -- | --emulator WORD... --] [unittest options]"
+        sys.exit("usage: %s PATH_TO_VELK [--prefix WORD... -- | --emulator WORD... -- | --launcher WORD... --] "
+                 "[unittest options]"
                  % sys.argv[0])
     VelkTestCase.velk = os.path.abspath(sys.argv.pop(1))
-    if len(sys.argv) > 1 and sys.argv[1] in ("--prefix", "--emulator"):
+    if len(sys.argv) > 1 and sys.argv[1] in ("--prefix", "--emulator", "--launcher"):
         end = sys.argv.index("--")
         words = sys.argv[2:end]
-        PLATFORM = Platform(prefix=words) if sys.argv[1] == "--prefix" else Platform(emulator=words)
+        if sys.argv[1] == "--prefix":
+            PLATFORM = Platform(prefix=words)
+        else:
+            PLATFORM = Platform(emulator=words, emulated=sys.argv[1] == "--emulator")
         del sys.argv[1:end + 1]
     unittest.main()
 

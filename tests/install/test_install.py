@@ -107,7 +107,11 @@ class Package(unittest.TestCase):
             architecture = os.environ.get("VELK_PACKAGE_ARCHITECTURE") or run(
                 "dpkg", "--print-architecture").stdout.decode().strip()
             self.assertIn("Architecture: %s\n" % architecture, fields)
-            self.assertRegex(fields, r"\nDepends: ([^\n]*, )?libc6 \(>= [0-9.]+\)(,[^\n]*)?\n")
+            if os.environ.get("VELK_STATIC_PROGRAM"):
+                # The portable build's velk needs no library of the system.
+                self.assertNotIn("Depends:", fields)
+            else:
+                self.assertRegex(fields, r"\nDepends: ([^\n]*, )?libc6 \(>= [0-9.]+\)(,[^\n]*)?\n")
             self.assertEqual(debs[0], "velk_%s_%s.deb" % (PROJECT_VERSION, architecture))
 
 

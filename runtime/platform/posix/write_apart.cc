@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "runtime/platform/platform.h"
+#include "runtime/platform/posix/close_from.h"
 #include "runtime/platform/posix/descriptor_headroom.h"
 
 namespace velk {
@@ -74,7 +75,7 @@ std::size_t platform_write_apart(ApartWriter writer, char* out, std::size_t capa
     // more left.
     ::close(STDIN_FILENO);
     ::close(STDOUT_FILENO);
-    ::close_range(STDERR_FILENO + 1, ~0u, 0);
+    close_descriptors_from(STDERR_FILENO + 1);
     make_descriptor_headroom();
     *length = writer(text, capacity);
     ::_exit(0);
