@@ -378,6 +378,9 @@ class PlantedLinks(VelkTestCase):
                 (sticky, [(ex.RESULT_FILE, roots), (ex.FAULT_FILE, new)], 99, {}),
                 (sticky, [(ex.FAULT_FILE, new)], 1, {ex.RESULT_FILE: b""}),
                 (sticky, [(ex.FAULT_FILE, fifo)], 1, {ex.RESULT_FILE: b""}),
+                # Whether the result file is the table is judged by the same
+                # rules: the refused link reaches no file, so it is no "one file".
+                (sticky, [(ex.FAULT_FILE, ex.RESULT_FILE)], 1, {ex.RESULT_FILE: b""}),
                 (nobodys, [(ex.RESULT_FILE, roots)], 99, {}),
                 (nobodys, [(ex.FAULT_FILE, fifo)], 1, {ex.RESULT_FILE: b""}),
                 (nobodys, [(ex.FAULT_FILE, os.path.join(root_only, "nologin"))], 1, {ex.RESULT_FILE: b""}),

@@ -208,18 +208,22 @@ TEST_F(FileChannel, AFifoIsOpenedForReading) {
 
 // One's own links in one's own folder are followed as the system follows
 // them: a target relative to the link's own folder, an absolute one, a
-// chain, a dangling one created; a loop and a folder fail as the system's
-// own open fails.
+// chain, one in the folder part of a name, a chain of exactly as many
+// links as the system follows, a dangling one created; a loop, a chain one
+// link longer, a folder and a target that ends in a slash fail as the
+// system's own open fails.
 TEST_F(FileChannel, OwnLinksAreFollowedAsTheSystemFollowsThem) {
   ASSERT_EQ(std::system("mkdir sub && ln -s ../made.txt sub/up && ln -s sub/up chain && ln -s loop loop"
-                        " && ln -s sub folder && ln -s \"$PWD/absolute.txt\" absolute"),
+                        " && ln -s sub folder && ln -s \"$PWD/absolute.txt\" absolute && ln -s sub/ slashed"
+                        " && ln -s made.txt l0 && for i in $(seq 1 40); do ln -s l$((i - 1)) l$i; done"),
             0);
   struct Case {
     const char* name;
     const char* created;
   };
   for (const Case& c :
-       {Case{"sub/up", "made.txt"}, Case{"chain", "made.txt"}, Case{"absolute", "absolute.txt"}}) {
+       {Case{"sub/up", "made.txt"}, Case{"chain", "made.txt"}, Case{"absolute", "absolute.txt"},
+        Case{"folder/up", "made.txt"}, Case{"l39", "made.txt"}}) {
     SCOPED_TRACE(c.name);
     ::unlink(c.created);
     Channel& channel = open_file_channel(kResultFileChannel, c.name, OpenStatus::replace);
@@ -233,12 +237,48 @@ TEST_F(FileChannel, OwnLinksAreFollowedAsTheSystemFollowsThem) {
     ChannelStatement statement(channel);
     close_channel(statement);
   }
-  for (const auto& [name, error] : {std::pair{"loop", ELOOP}, std::pair{"folder", EISDIR}}) {
+  for (const auto& [name, error] : {std::pair{"loop", ELOOP}, std::pair{"l40", ELOOP},
+                                    std::pair{"folder", EISDIR}, std::pair{"slashed", EISDIR}}) {
     SCOPED_TRACE(name);
     const ObservedFailure failure = open_failure(name, OpenStatus::replace);
     EXPECT_EQ(failure.code, severe(Message::open_failure));
     EXPECT_EQ(failure.saved_error, error);
   }
+}
+
+// The walk gives back every descriptor it opened, whether the open
+// succeeds or fails, and wherever the links lead.
+TEST_F(FileChannel, TheWalkGivesBackEveryDescriptor) {
+  ASSERT_EQ(std::system("mkdir -p sub/deeper && ln -s \"$PWD/sub/deeper/../../made.txt\" absolute"
+                        " && ln -s \"$PWD/sub/deeper/\" folder && ln -s loop loop"),
+            0);
+  const auto descriptors = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {});
+  };
+  const auto before = descriptors();
+  for (const char* name : {"absolute", "sub/deeper/../../absolute"}) {
+    SCOPED_TRACE(name);
+    Channel& channel = open_file_channel(kResultFileChannel, name, OpenStatus::replace);
+    ChannelStatement statement(channel);
+    close_channel(statement);
+    FileIdentity identity;
+    SystemError error = 0;
+    EXPECT_TRUE(platform_name_identity(name, identity, error));
+    EXPECT_EQ(descriptors(), before);
+  }
+  for (const char* name : {"folder", "loop", "sub/missing/below"}) {
+    SCOPED_TRACE(name);
+    (void)open_failure(name, OpenStatus::replace);
+    EXPECT_EQ(descriptors(), before);
+  }
+}
+
+// In the folder `/` the path is the name after one slash.
+TEST_F(FileChannel, InTheRootFolderThePathHasOneSlash) {
+  ASSERT_EQ(::chdir("/"), 0);
+  char path[PATH_MAX];
+  const std::size_t length = platform_full_path("VELK_RESULT.txt", sizeof path, path, sizeof path);
+  EXPECT_EQ(std::string(path, length), "/VELK_RESULT.txt");
 }
 
 // Names that reach no regular file have no identity, and no error.
