@@ -246,6 +246,66 @@ TEST_F(FileChannel, OwnLinksAreFollowedAsTheSystemFollowsThem) {
   }
 }
 
+// A link of another user than the running one and root leads only to what
+// its owner owns: a file of its owner's, a new file in a folder of its
+// owner's, through folders of its owner's or root's, and through further
+// links of its owner's or root's.  Here user 65534 owns a folder of
+// root's run and links from it.
+TEST_F(FileChannel, AnothersLinkLeadsOnlyToWhatItsOwnerOwns) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make files and links of other users";
+  ASSERT_EQ(std::system("mkdir -m 755 theirs thirds && echo old | tee mine theirs/file thirds/file >/dev/null"
+                        " && chown 65534 theirs theirs/file thirds/file && chown 65533 thirds"
+                        " && ln -s theirs/file roots_link && ln -s theirs/file thirds_link"
+                        " && chown -h 65533 thirds_link"),
+            0);
+  struct Case {
+    const char* target;  // of the link theirs/to
+    const char* reached;
+    bool followed;
+  };
+  const Case cases[] = {
+      {"file", "theirs/file", true},
+      {"../theirs/file", "theirs/file", true},   // through root's folder
+      {"new", "theirs/new", true},               // created in the owner's folder
+      {"../roots_link", "theirs/file", true},    // through root's link
+      {"../mine", "mine", false},                // root's file
+      {"../new", "new", false},                  // not created in root's folder
+      {"../thirds/file", "thirds/file", false},  // through a third user's folder
+      {"../thirds_link", "theirs/file", false},  // through a third user's link
+      {"/proc/self/cwd/mine", "mine", false},    // root's file, however reached
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    ::unlink("theirs/to");
+    ASSERT_EQ(::symlink(c.target, "theirs/to"), 0);
+    ASSERT_EQ(::lchown("theirs/to", 65534, 65534), 0);
+    if (c.followed) {
+      Channel& channel = open_file_channel(kResultFileChannel, "theirs/to", OpenStatus::replace);
+      struct stat status = {};
+      ASSERT_EQ(::stat(c.reached, &status), 0);
+      EXPECT_EQ(status.st_size, 0);
+      ChannelStatement statement(channel);
+      close_channel(statement);
+      ASSERT_EQ(std::system("echo old > theirs/file && rm -f theirs/new"), 0);
+    } else {
+      const ObservedFailure failure = open_failure("theirs/to", OpenStatus::replace);
+      EXPECT_EQ(failure.code, severe(Message::file_access_denied));
+      struct stat status = {};
+      if (std::string(c.reached) == "new") {
+        EXPECT_NE(::stat(c.reached, &status), 0);
+      } else {
+        ASSERT_EQ(::stat(c.reached, &status), 0);
+        EXPECT_EQ(status.st_size, 4);
+      }
+      // Reaching no file, the name has no identity either.
+      FileIdentity identity;
+      SystemError error = -1;
+      EXPECT_FALSE(platform_name_identity("theirs/to", identity, error));
+      EXPECT_EQ(error, 0);
+    }
+  }
+}
+
 // The walk gives back every descriptor it opened, whether the open
 // succeeds or fails, and wherever the links lead.
 TEST_F(FileChannel, TheWalkGivesBackEveryDescriptor) {
