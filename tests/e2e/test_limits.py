@@ -48,6 +48,7 @@ class SmallDataSegment(VelkTestCase):
 
 class FewDescriptors(VelkTestCase):
     def test_a_table_through_a_link_to_an_absolute_path_loads(self):
+        self.skip_under_emulator("qemu-user holds descriptors of its own, which count against the limit")
         # As `ulimit -n 6`: the three standard streams and the result file
         # leave two for the walk to the table, which needs both at once (a
         # folder and the next component): any descriptor it kept would be

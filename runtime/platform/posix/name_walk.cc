@@ -58,9 +58,9 @@ NameWalk::~NameWalk() {
 }
 
 // Moves the walk to the last component of the path at `at` (in `walked`),
-// walking its folder part from the folder the walk stands in (from `/` for an absolute
-// path), one component at a time.  A path that ends in a slash names the
-// folder itself: the walk stands at its ".".
+// walking its folder part from the folder the walk stands in (from `/` for
+// an absolute path), one component at a time.  A path that ends in a slash
+// names the folder itself: the walk stands at its ".".
 SystemError NameWalk::enter(char* at) {
   for (;;) {
     if (*at == '/') {
@@ -68,13 +68,17 @@ SystemError NameWalk::enter(char* at) {
       if (root < 0) return errno;
       if (folder_ != AT_FDCWD) ::close(folder_);
       folder_ = root;
-      while (*at == '/') ++at;
-      if (*at == '\0') {
+      while (at[1] == '/') ++at;
+      if (at[1] == '\0') {
         last_ = ".";
         return 0;
       }
+      // The component after the root keeps its slash: "/tmp" names what
+      // "tmp" names in the root folder, and an emulator that takes
+      // absolute names into a folder of its own (qemu-user's -L) takes
+      // this one as the system would, as it takes a whole path.
     }
-    char* const slash = std::strchr(at, '/');
+    char* const slash = std::strchr(*at == '/' ? at + 1 : at, '/');
     if (slash == nullptr) {
       last_ = at;
       return 0;
