@@ -77,13 +77,15 @@ bool is_stream(StandardStream stream, const FileIdentity& file) {
 }
 
 // Ends the run when `file`, to be opened as `name`, is a standard stream
-// that the run writes (open_file_channel's header says which).
+// that the run writes, or, for a file that is replaced, one that it reads
+// (open_file_channel's header says which).
 void refuse_stream_roles(int number, const HeapText& shown_name, std::string_view name,
                          const FileIdentity& file, OpenStatus status) {
   if (is_stream(StandardStream::output, file)) fail_as_one_file(number, shown_name, "standard output", name);
-  if (status == OpenStatus::replace && is_stream(StandardStream::error, file)) {
-    fail_as_one_file(number, shown_name, "standard error", name);
-  }
+  if (status != OpenStatus::replace) return;
+  if (is_stream(StandardStream::error, file)) fail_as_one_file(number, shown_name, "standard error", name);
+  // Emptied, the answers would be gone before they are read.
+  if (is_stream(StandardStream::input, file)) fail_as_one_file(number, shown_name, "standard input", name);
 }
 
 // Ends the run when the file just opened on `handle` as `name` has a role

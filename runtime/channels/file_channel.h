@@ -34,7 +34,8 @@ enum class OpenStatus {
 //
 // One file in two roles: before a byte of the file changes, the file is
 // found out when it is standard output (which the run writes), with
-// `replace` when it is standard error (where a report goes), and when it is
+// `replace` when it is standard error (where a report goes) or standard
+// input (whose answers are still to be read), and when it is
 // the file that `kept_name` names (a file this one must never be: the fault
 // table, for the result file).  That is open_failure, with a line that
 // names the two in place of the system text ("velk: standard output and

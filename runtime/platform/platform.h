@@ -123,15 +123,18 @@ enum class FileSharing {
 // reading only: writing through the handle then fails.  Returns
 // kNoSystemHandle with the system's error in `error` on failure.
 //
-// On POSIX a symbolic link at the name's last component is followed only
-// where no other user could have planted it: in a folder that users other
-// than the running one may write (group or others may write it, or another
-// user owns it), only a link of the running user or of the folder's owner
-// is followed.  Any other is refused (EACCES) and never followed, not even
-// to create its target; each link on the way is judged so in its own
-// folder, by what was opened, not by a look before the open.  (Windows:
-// making a link needs a privilege there, and links are followed as the
-// system does.)
+// On POSIX a symbolic link on the way is followed only where no other user
+// could have planted it: in a folder that users other than the running one
+// may write (group or others may write it, or another user owns it), only
+// a link of the running user or of the folder's owner is followed; and a
+// link of neither the running user nor root only to what its owner owns
+// (posix/name_walk.h has the whole rule).  Any other is refused (EACCES)
+// and never followed, not even to create its target; each link on the way
+// is judged so in its own folder, by what was opened, not by a look before
+// the open.  A `sole_writer` open refuses (EACCES) a file or FIFO of
+// neither the running user nor the folder's owner in a sticky folder that
+// its group or others may write.  (Windows: making a link needs a
+// privilege there, and links are followed as the system does.)
 SystemHandle platform_open(const char* name, FileAccess access, FileSharing sharing, SystemError& error);
 
 // What makes a file the same file under two names or handles: the device

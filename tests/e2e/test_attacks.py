@@ -271,17 +271,38 @@ def owned(path, owner):
         os.lchown(path, owner, owner)
 
 
+def planting(links, folder_owner=None):
+    """A run's preparation: the folder given to `folder_owner` (None keeps
+    it the test's), then nobody makes each (name, target) link in it."""
+    def prepare(directory):
+        owned(directory, folder_owner)
+        for name, target in links:
+            subprocess.run(list(UNPRIVILEGED) + ["ln", "-s", target, name], cwd=directory, check=True)
+    return prepare
+
+
+def roots_file(folder):
+    """A file in `folder` that only root may read or change: its path."""
+    path = os.path.join(folder, "roots")
+    with open(path, "wb") as out:
+        out.write(OLD_TARGET)
+    os.chmod(path, 0o600)
+    return path
+
+
 class PlantedLinks(VelkTestCase):
     """A link at a fixed name is followed only where nobody but the running
     user and the folder's owner could have made it; another's is refused
     (message 9, as a refused open) and never followed, not even to create
     its target.  Owners other than the test's own user need root to make."""
 
-    def run_with_link(self, name, target, folder_mode, folder_owner, link_owner, as_nobody, files):
+    def run_with_link(self, name, target, folder_mode, folder_owner, link_owner, as_nobody, files,
+                      target_owner=None):
         def prepare(directory):
             owned(directory, folder_owner)
             if "target.txt" in files:
                 os.chmod(os.path.join(directory, "target.txt"), 0o666)
+                owned(os.path.join(directory, "target.txt"), target_owner)
             os.symlink(target, os.path.join(directory, name))
             owned(os.path.join(directory, name), link_owner)
 
@@ -289,31 +310,40 @@ class PlantedLinks(VelkTestCase):
                              unprivileged=as_nobody)
 
     def test_a_link_at_the_result_file(self):
-        # (what, folder mode, folder owner, link owner, velk as nobody,
-        # followed); None is the test's own user, as whom velk runs unless
-        # it runs as nobody.
+        # (what, folder mode, folder owner, link owner, target owner, velk
+        # as nobody, followed to a file there, followed to none); None is
+        # the test's own user, as whom velk runs unless it runs as nobody.
+        # A link of neither the running user nor root leads only to what
+        # its owner owns: a file of the owner's, or a new file in a folder
+        # of the owner's.
         cases = [
-            ("another's in a sticky folder all may write", 0o1777, None, NOBODY, False, False),
-            ("another's in a folder its group may write", 0o775, None, NOBODY, False, False),
-            ("a third user's in another's folder", 0o755, NOBODY, THIRD, False, False),
-            ("the folder owner's in a sticky folder", 0o1777, None, None, True, True),
-            ("the running user's in a sticky folder", 0o1777, None, NOBODY, True, True),
-            ("the owner's in another's folder", 0o755, NOBODY, NOBODY, False, True),
-            ("another's in a folder nobody else may write", 0o755, None, NOBODY, False, True),
-            ("one's own in a sticky folder of one's own", 0o1777, None, None, False, True),
-            ("one's own in one's own folder", 0o755, None, None, False, True),
+            ("another's in a sticky folder all may write", 0o1777, None, NOBODY, None, False, False, False),
+            ("another's in a folder its group may write", 0o775, None, NOBODY, None, False, False, False),
+            ("a third user's in another's folder", 0o755, NOBODY, THIRD, THIRD, False, False, False),
+            ("the folder owner's in a sticky folder", 0o1777, None, None, None, True, True, True),
+            ("the running user's in a sticky folder", 0o1777, None, NOBODY, None, True, True, True),
+            ("the owner's in another's folder, to one's own file", 0o755, NOBODY, NOBODY, None, False, False,
+             True),
+            ("the owner's in another's folder, to the owner's file", 0o755, NOBODY, NOBODY, NOBODY, False, True,
+             True),
+            ("another's in a folder nobody else may write, to one's own file", 0o755, None, NOBODY, None, False,
+             False, False),
+            ("another's in a folder nobody else may write, to its owner's file", 0o755, None, NOBODY, NOBODY,
+             False, True, False),
+            ("one's own in a sticky folder of one's own", 0o1777, None, None, None, False, True, True),
+            ("one's own in one's own folder", 0o755, None, None, None, False, True, True),
         ]
-        for what, folder_mode, folder_owner, link_owner, as_nobody, followed in cases:
-            for dangling in (False, True):
+        for what, folder_mode, folder_owner, link_owner, target_owner, as_nobody, *followed_when in cases:
+            for dangling, followed in zip((False, True), followed_when):
                 with self.subTest(what, dangling=dangling):
-                    if not AS_ROOT and (as_nobody or folder_owner or link_owner):
-                        self.skipTest("only root can make a link or a folder of another user")
+                    if not AS_ROOT and (as_nobody or folder_owner or link_owner or target_owner):
+                        self.skipTest("only root can make a link, a folder or a file of another user")
                     # A target in the folder, which the running user may write.
                     files = {ex.FAULT_FILE: PLANTED_TABLE}
                     if not dangling:
                         files["target.txt"] = OLD_TARGET
                     run = self.run_with_link(ex.RESULT_FILE, "target.txt", folder_mode, folder_owner,
-                                             link_owner, as_nobody, files)
+                                             link_owner, as_nobody, files, target_owner)
                     if followed:
                         self.assertEqual((run.stdout, run.files),
                                          (PLANTED_CONSOLE, {ex.FAULT_FILE: PLANTED_TABLE,
@@ -324,45 +354,92 @@ class PlantedLinks(VelkTestCase):
                         self.assertSevere(run, 9, channel_message(9, "permission to access file denied", 99,
                                                                   path_in(run, ex.RESULT_FILE)))
 
-
     def test_the_attack_as_found(self):
-        # nobody plants links in a sticky folder that all may write: the
-        # result file's to a file of root's, the fault file's to a file not
-        # there yet, then to a FIFO (which would keep the run waiting, were
-        # it followed); root runs velk there.
+        # nobody plants links in a sticky folder that all may write, or in
+        # a folder of nobody's own (755): to a file of root's, to a file
+        # not there yet, to a FIFO (which would keep the run waiting, were
+        # it followed), to a name in a 0700 folder of root's, to root's file
+        # through that folder; root runs velk there.  Nothing is written or
+        # created, nor waited for.
         if not AS_ROOT:
             self.skipTest("only root can run velk where another user has planted a link")
         with tempfile.TemporaryDirectory(prefix="velk-planted-") as elsewhere:
-            roots = os.path.join(elsewhere, "roots")
-            with open(roots, "wb") as out:
-                out.write(OLD_TARGET)
-            os.chmod(roots, 0o600)
+            roots = roots_file(elsewhere)
             new = os.path.join(elsewhere, "new")
             fifo = os.path.join(elsewhere, "fifo")
             os.mkfifo(fifo)
-
-            def planting(links):
-                def prepare(directory):
-                    for name, target in links:
-                        subprocess.run(list(UNPRIVILEGED) + ["ln", "-s", target, name], cwd=directory,
-                                       check=True)
-                return prepare
-
-            run = self.run_velk(directory_mode=0o1777, stdin=b"1\n\n",
-                                prepare=planting([(ex.RESULT_FILE, roots), (ex.FAULT_FILE, new)]))
-            self.assertEqual((run.stdout, run.files), (b"", {}))
-            self.assertSevere(run, 9, channel_message(9, "permission to access file denied", 99,
-                                                      path_in(run, ex.RESULT_FILE)))
-            for target in (new, fifo):
-                with self.subTest(table=os.path.basename(target)):
-                    run = self.run_velk(directory_mode=0o1777, stdin=b"1\n\n",
-                                        prepare=planting([(ex.FAULT_FILE, target)]))
-                    self.assertEqual((run.stdout, run.files), (b"", {ex.RESULT_FILE: b""}))
-                    self.assertSevere(run, 9, channel_message(9, "permission to access file denied", 1,
-                                                              path_in(run, ex.FAULT_FILE)))
+            root_only = os.path.join(elsewhere, "root-only")
+            os.mkdir(root_only, 0o700)
+            sticky, nobodys = (0o1777, None), (0o755, NOBODY)
+            # (the folder's mode and owner, the links, the unit refused, the files left)
+            cases = [
+                (sticky, [(ex.RESULT_FILE, roots), (ex.FAULT_FILE, new)], 99, {}),
+                (sticky, [(ex.FAULT_FILE, new)], 1, {ex.RESULT_FILE: b""}),
+                (sticky, [(ex.FAULT_FILE, fifo)], 1, {ex.RESULT_FILE: b""}),
+                # Whether the result file is the table is judged by the same
+                # rules: the refused link reaches no file, so it is no "one file".
+                (sticky, [(ex.FAULT_FILE, ex.RESULT_FILE)], 1, {ex.RESULT_FILE: b""}),
+                (nobodys, [(ex.RESULT_FILE, roots)], 99, {}),
+                (nobodys, [(ex.FAULT_FILE, fifo)], 1, {ex.RESULT_FILE: b""}),
+                (nobodys, [(ex.FAULT_FILE, os.path.join(root_only, "nologin"))], 1, {ex.RESULT_FILE: b""}),
+                (nobodys, [(ex.FAULT_FILE, os.path.join(root_only, "..", "roots"))], 1, {ex.RESULT_FILE: b""}),
+            ]
+            for (folder_mode, folder_owner), links, unit, left in cases:
+                with self.subTest(folder=oct(folder_mode), links=links):
+                    run = self.run_velk(directory_mode=folder_mode, stdin=b"1\n\n",
+                                        prepare=planting(links, folder_owner))
+                    self.assertEqual((run.stdout, run.files), (b"", left))
+                    name = ex.RESULT_FILE if unit == 99 else ex.FAULT_FILE
+                    self.assertSevere(run, 9, channel_message(9, "permission to access file denied", unit,
+                                                              path_in(run, name)))
             with open(roots, "rb") as source:
                 self.assertEqual(source.read(), OLD_TARGET)
-            self.assertEqual(sorted(os.listdir(elsewhere)), ["fifo", "roots"])
+            self.assertEqual(sorted(os.listdir(elsewhere)), ["fifo", "root-only", "roots"])
+            self.assertEqual(os.listdir(root_only), [])
+
+    def test_another_users_file_at_the_result_files_name(self):
+        # (what, folder mode, folder owner, the file's owner, a FIFO,
+        # written over): in a sticky folder that others or the group may
+        # write, a file of neither the running user nor the folder's owner
+        # is refused; a shared folder without the sticky bit keeps a
+        # colleague's earlier result replaceable.
+        if not AS_ROOT:
+            self.skipTest("only root can make a file of another user")
+        cases = [
+            ("another's in a sticky folder all may write", 0o1777, None, NOBODY, False, False),
+            ("another's FIFO in a sticky folder all may write", 0o1777, None, NOBODY, True, False),
+            ("another's in a sticky folder its group may write", 0o1770, None, NOBODY, False, False),
+            ("a third user's in another's sticky folder", 0o1777, NOBODY, THIRD, False, False),
+            ("the folder owner's in a sticky folder", 0o1777, NOBODY, NOBODY, False, True),
+            ("another's in a folder its group may write", 0o775, None, NOBODY, False, True),
+            ("another's in a sticky folder only its owner may write", 0o1755, None, NOBODY, False, True),
+        ]
+        for what, folder_mode, folder_owner, file_owner, fifo, written in cases:
+            with self.subTest(what):
+                def prepare(directory):
+                    owned(directory, folder_owner)
+                    result = os.path.join(directory, ex.RESULT_FILE)
+                    if fifo:
+                        os.mkfifo(result, 0o666)
+                    else:
+                        with open(result, "wb") as out:
+                            out.write(OLD_TARGET)
+                        os.chmod(result, 0o666)
+                    owned(result, file_owner)
+
+                run = self.run_velk(files={ex.FAULT_FILE: PLANTED_TABLE}, directory_mode=folder_mode,
+                                    prepare=prepare, stdin=b"1\n\n")
+                if written:
+                    self.assertEqual((run.stdout, run.files), (PLANTED_CONSOLE, {ex.FAULT_FILE: PLANTED_TABLE,
+                                                                                 ex.RESULT_FILE: PLANTED_RESULT}))
+                    self.assertCleanEnd(run)
+                else:
+                    left = {ex.FAULT_FILE: PLANTED_TABLE}
+                    if not fifo:
+                        left[ex.RESULT_FILE] = OLD_TARGET
+                    self.assertEqual((run.stdout, run.files), (b"", left))
+                    self.assertSevere(run, 9, channel_message(9, "permission to access file denied", 99,
+                                                              path_in(run, ex.RESULT_FILE)))
 
     def test_each_link_on_the_way_is_judged(self):
         # One's own link in one's own folder, to a link that another user

@@ -36,7 +36,8 @@ OUTCOMES = {
     "write": {errno.EINTR: None, errno.EAGAIN: None, SHORT: None,
               errno.EIO: WRITE_FAILED, errno.ENOSPC: WRITE_FAILED, errno.EFBIG: WRITE_FAILED},
     "open": {errno.EINTR: None, errno.EACCES: "refused", errno.ENOENT: (29, "file not found", False),
-             errno.EMFILE: (30, "open failure", False), errno.ENOSPC: (30, "open failure", True)},
+             errno.EMFILE: (30, "open failure", False), errno.ENFILE: (30, "open failure", False),
+             errno.ENOSPC: (30, "open failure", True)},
     "close": {errno.EINTR: None, errno.EIO: (28, "CLOSE error", "closing")},
     "ftruncate": {errno.EINTR: None, errno.EIO: WRITE_FAILED, errno.EPERM: WRITE_FAILED},
     # The result file's lock: held by another run, or not to be had.

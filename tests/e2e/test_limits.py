@@ -1,7 +1,8 @@
-"""Resource limits that sanitizer builds cannot start under: a small stack
-and a small data segment.
+"""Resource limits that sanitizer builds cannot start under: a small stack,
+a small data segment and few descriptors.
 """
 
+import os
 import resource
 
 import velk_expected as ex
@@ -46,6 +47,23 @@ class SmallDataSegment(VelkTestCase):
                 self.assertEqual(run.stderr[:len(line)], line)
                 self.assertEqual(run.stderr.count(b"velk: severe"), 1, run.stderr)
                 self.assertEqual(run.status, 41)
+
+
+class FewDescriptors(VelkTestCase):
+    def test_a_table_through_a_link_to_an_absolute_path_loads(self):
+        self.skip_under_emulator("qemu-user holds descriptors of its own, which count against the limit")
+        # As `ulimit -n 6`: the three standard streams and the result file
+        # leave two for the walk to the table, which needs both at once (a
+        # folder and the next component): any descriptor it kept would be
+        # one too many.
+        def prepare(directory):
+            os.symlink(os.path.join(directory, "table.txt"), os.path.join(directory, ex.FAULT_FILE))
+
+        run = self.run_velk(files={"table.txt": ONE_FAULT}, stdin=b"1\n\n", prepare=prepare,
+                            limits=[(resource.RLIMIT_NOFILE, 6)])
+        console, result = ex.choice_one_run([ex.Fault(1, 7.0, 10.0)])
+        self.assertEqual((run.stdout, run.files), (console, {"table.txt": ONE_FAULT, ex.RESULT_FILE: result}))
+        self.assertCleanEnd(run)
 
 
 class MemoryShortFromTheStart(VelkTestCase):

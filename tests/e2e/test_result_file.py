@@ -143,6 +143,36 @@ class OneFileInTwoRoles(VelkTestCase):
                                   + channel_message(30, "open failure", unit, path_in(run, name)))
 
 
+    def test_standard_input_on_the_result_file(self):
+        # velk < answers with VELK_RESULT.txt a link to the answers: hard,
+        # soft, or to the run's own standard input.  Emptied, the answers
+        # would be gone before they are read.
+        self.skip_on_windows("Wine cannot tell the file of a handle that it made from a Unix descriptor; "
+                             "tests/windows/test_standard_handles.py gives velk.exe handles of Windows' own")
+        answers_content = b"1\n\n"
+        with tempfile.TemporaryDirectory(prefix="velk-answers-") as elsewhere:
+            answers = os.path.join(elsewhere, "answers")
+            cases = [
+                ("hard", lambda result: os.link(answers, result), {ex.RESULT_FILE: answers_content}),
+                ("soft", lambda result: os.symlink(answers, result), {}),
+                ("the run's own", lambda result: os.symlink("/proc/self/fd/0", result), {}),
+            ]
+            for link, make, changed in cases:
+                with self.subTest(link=link):
+                    with open(answers, "wb") as out:
+                        out.write(answers_content)
+                    with open(answers, "rb") as stdin:
+                        run = self.run_velk(
+                            files={ex.FAULT_FILE: FAULT_CONTENT}, stdin=stdin,
+                            prepare=lambda directory: make(os.path.join(directory, ex.RESULT_FILE)))
+                    with open(answers, "rb") as source:
+                        self.assertEqual(source.read(), answers_content)
+                    self.assertEqual((run.stdout, run.files),
+                                     (b"", dict({ex.FAULT_FILE: FAULT_CONTENT}, **changed)))
+                    self.assertSevere(run, 30, one_file_line("standard input", ex.RESULT_FILE)
+                                      + channel_message(30, "open failure", 99, path_in(run, ex.RESULT_FILE)))
+
+
 class TwoRunsInOneFolder(VelkTestCase):
     def start(self, directory, status_file):
         platform = velk_run.PLATFORM

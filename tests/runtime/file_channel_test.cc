@@ -208,18 +208,22 @@ TEST_F(FileChannel, AFifoIsOpenedForReading) {
 
 // One's own links in one's own folder are followed as the system follows
 // them: a target relative to the link's own folder, an absolute one, a
-// chain, a dangling one created; a loop and a folder fail as the system's
-// own open fails.
+// chain, one in the folder part of a name, a chain of exactly as many
+// links as the system follows, a dangling one created; a loop, a chain one
+// link longer, a folder and a target that ends in a slash fail as the
+// system's own open fails.
 TEST_F(FileChannel, OwnLinksAreFollowedAsTheSystemFollowsThem) {
   ASSERT_EQ(std::system("mkdir sub && ln -s ../made.txt sub/up && ln -s sub/up chain && ln -s loop loop"
-                        " && ln -s sub folder && ln -s \"$PWD/absolute.txt\" absolute"),
+                        " && ln -s sub folder && ln -s \"$PWD/absolute.txt\" absolute && ln -s sub/ slashed"
+                        " && ln -s made.txt l0 && for i in $(seq 1 40); do ln -s l$((i - 1)) l$i; done"),
             0);
   struct Case {
     const char* name;
     const char* created;
   };
   for (const Case& c :
-       {Case{"sub/up", "made.txt"}, Case{"chain", "made.txt"}, Case{"absolute", "absolute.txt"}}) {
+       {Case{"sub/up", "made.txt"}, Case{"chain", "made.txt"}, Case{"absolute", "absolute.txt"},
+        Case{"folder/up", "made.txt"}, Case{"l39", "made.txt"}}) {
     SCOPED_TRACE(c.name);
     ::unlink(c.created);
     Channel& channel = open_file_channel(kResultFileChannel, c.name, OpenStatus::replace);
@@ -233,12 +237,108 @@ TEST_F(FileChannel, OwnLinksAreFollowedAsTheSystemFollowsThem) {
     ChannelStatement statement(channel);
     close_channel(statement);
   }
-  for (const auto& [name, error] : {std::pair{"loop", ELOOP}, std::pair{"folder", EISDIR}}) {
+  for (const auto& [name, error] : {std::pair{"loop", ELOOP}, std::pair{"l40", ELOOP},
+                                    std::pair{"folder", EISDIR}, std::pair{"slashed", EISDIR}}) {
     SCOPED_TRACE(name);
     const ObservedFailure failure = open_failure(name, OpenStatus::replace);
     EXPECT_EQ(failure.code, severe(Message::open_failure));
     EXPECT_EQ(failure.saved_error, error);
   }
+}
+
+// A link of another user than the running one and root leads only to what
+// its owner owns: a file of its owner's, a new file in a folder of its
+// owner's, through folders of its owner's or root's, and through further
+// links of its owner's or root's.  Here user 65534 owns a folder of
+// root's run and links from it.
+TEST_F(FileChannel, AnothersLinkLeadsOnlyToWhatItsOwnerOwns) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make files and links of other users";
+  ASSERT_EQ(std::system("mkdir -m 755 theirs thirds && echo old | tee mine theirs/file thirds/file >/dev/null"
+                        " && chown 65534 theirs theirs/file thirds/file && chown 65533 thirds"
+                        " && ln -s theirs/file roots_link && ln -s theirs/file thirds_link"
+                        " && chown -h 65533 thirds_link"),
+            0);
+  struct Case {
+    const char* target;  // of the link theirs/to
+    const char* reached;
+    bool followed;
+  };
+  const Case cases[] = {
+      {"file", "theirs/file", true},
+      {"../theirs/file", "theirs/file", true},   // through root's folder
+      {"new", "theirs/new", true},               // created in the owner's folder
+      {"../roots_link", "theirs/file", true},    // through root's link
+      {"../mine", "mine", false},                // root's file
+      {"../new", "new", false},                  // not created in root's folder
+      {"../thirds/file", "thirds/file", false},  // through a third user's folder
+      {"../thirds_link", "theirs/file", false},  // through a third user's link
+      {"/proc/self/cwd/mine", "mine", false},    // root's file, however reached
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    ::unlink("theirs/to");
+    ASSERT_EQ(::symlink(c.target, "theirs/to"), 0);
+    ASSERT_EQ(::lchown("theirs/to", 65534, 65534), 0);
+    if (c.followed) {
+      Channel& channel = open_file_channel(kResultFileChannel, "theirs/to", OpenStatus::replace);
+      struct stat status = {};
+      ASSERT_EQ(::stat(c.reached, &status), 0);
+      EXPECT_EQ(status.st_size, 0);
+      ChannelStatement statement(channel);
+      close_channel(statement);
+      ASSERT_EQ(std::system("echo old > theirs/file && rm -f theirs/new"), 0);
+    } else {
+      const ObservedFailure failure = open_failure("theirs/to", OpenStatus::replace);
+      EXPECT_EQ(failure.code, severe(Message::file_access_denied));
+      struct stat status = {};
+      if (std::string(c.reached) == "new") {
+        EXPECT_NE(::stat(c.reached, &status), 0);
+      } else {
+        ASSERT_EQ(::stat(c.reached, &status), 0);
+        EXPECT_EQ(status.st_size, 4);
+      }
+      // Reaching no file, the name has no identity either.
+      FileIdentity identity;
+      SystemError error = -1;
+      EXPECT_FALSE(platform_name_identity("theirs/to", identity, error));
+      EXPECT_EQ(error, 0);
+    }
+  }
+}
+
+// The walk gives back every descriptor it opened, whether the open
+// succeeds or fails, and wherever the links lead.
+TEST_F(FileChannel, TheWalkGivesBackEveryDescriptor) {
+  ASSERT_EQ(std::system("mkdir -p sub/deeper && ln -s \"$PWD/sub/deeper/../../made.txt\" absolute"
+                        " && ln -s \"$PWD/sub/deeper/\" folder && ln -s loop loop"),
+            0);
+  const auto descriptors = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {});
+  };
+  const auto before = descriptors();
+  for (const char* name : {"absolute", "sub/deeper/../../absolute"}) {
+    SCOPED_TRACE(name);
+    Channel& channel = open_file_channel(kResultFileChannel, name, OpenStatus::replace);
+    ChannelStatement statement(channel);
+    close_channel(statement);
+    FileIdentity identity;
+    SystemError error = 0;
+    EXPECT_TRUE(platform_name_identity(name, identity, error));
+    EXPECT_EQ(descriptors(), before);
+  }
+  for (const char* name : {"folder", "loop", "sub/missing/below"}) {
+    SCOPED_TRACE(name);
+    (void)open_failure(name, OpenStatus::replace);
+    EXPECT_EQ(descriptors(), before);
+  }
+}
+
+// In the folder `/` the path is the name after one slash.
+TEST_F(FileChannel, InTheRootFolderThePathHasOneSlash) {
+  ASSERT_EQ(::chdir("/"), 0);
+  char path[PATH_MAX];
+  const std::size_t length = platform_full_path("VELK_RESULT.txt", sizeof path, path, sizeof path);
+  EXPECT_EQ(std::string(path, length), "/VELK_RESULT.txt");
 }
 
 // Names that reach no regular file have no identity, and no error.

@@ -53,14 +53,18 @@ class StandardHandles(unittest.TestCase):
     launch = []
     maxDiff = None
 
-    def run_case(self, case):
+    def run_case(self, case, result=None):
+        """Runs the case; `result`, where given, is the result file's
+        content before the run."""
         directory = tempfile.mkdtemp(prefix="velk-handles-")
         try:
             os.chmod(directory, 0o777)  # Wine runs unprivileged
             fault_path = os.path.join(directory, ex.FAULT_FILE)
-            with open(fault_path, "wb") as out:
-                out.write(FAULT_CONTENT)
-            os.chmod(fault_path, 0o666)
+            for path, content in ((fault_path, FAULT_CONTENT), (os.path.join(directory, ex.RESULT_FILE), result)):
+                if content is not None:
+                    with open(path, "wb") as out:
+                        out.write(content)
+                    os.chmod(path, 0o666)
             status_file = os.path.join(directory, "status")
             run = subprocess.run(self.launch + [status_file, self.with_handles, case, self.velk],
                                  cwd=directory, input=b"1\n\n", capture_output=True, timeout=120)
@@ -88,11 +92,18 @@ class StandardHandles(unittest.TestCase):
 
     def test_a_stream_on_a_file_of_the_run(self):
         # case: the two that are one, the channel whose open finds them
-        for case, role, name, unit in (("output-result", "standard output", ex.RESULT_FILE, 99),
-                                       ("error-result", "standard error", ex.RESULT_FILE, 99),
-                                       ("output-append-table", "standard output", ex.FAULT_FILE, 1)):
+        # The answers that standard input on the result file holds: the
+        # file keeps them.  With the file held for reading only, the open
+        # fails, and the stream is found on the failure's path.
+        answers = b"1\r\n\r\n"
+        for case, role, name, unit, kept in (("output-result", "standard output", ex.RESULT_FILE, 99, None),
+                                             ("error-result", "standard error", ex.RESULT_FILE, 99, None),
+                                             ("output-append-table", "standard output", ex.FAULT_FILE, 1, None),
+                                             ("input-result", "standard input", ex.RESULT_FILE, 99, answers),
+                                             ("input-result-held", "standard input", ex.RESULT_FILE, 99,
+                                              answers)):
             with self.subTest(case=case):
-                out, err, status, records, directory = self.run_case(case)
+                out, err, status, records, directory = self.run_case(case, kept)
                 report = err
                 if case == "error-result":  # the report went to the result file
                     self.assertEqual(err, b"")
@@ -100,7 +111,7 @@ class StandardHandles(unittest.TestCase):
                 head = (b"velk: %s and %s are one file\r\n" % (role.encode(), name.encode())
                         + channel_message(30, "open failure", unit,
                                           "Z:" + os.path.join(directory, name).replace("/", "\\")))
-                self.assertEqual((out, records), (b"", b""))
+                self.assertEqual((out, records), (b"", kept or b""))
                 self.assertEqual(report[:len(head) + len(TRACEBACK_HEADER)], head + TRACEBACK_HEADER)
                 self.assertEqual(report.count(b"velk: "), 2, report)
                 self.assertEqual(status, 0xC000001E)

@@ -20,6 +20,11 @@
 //                                 a Command Prompt's `>` or `2>` makes it
 //   output-append-table           standard output on the fault file, for
 //                                 appending, as a Command Prompt's `>>`
+//   input-result, input-result-held
+//                                 standard input on the result file of the
+//                                 working folder, as a Command Prompt's `<`
+//                                 opens it (shared for reading and
+//                                 writing), or shared for reading only
 // The other handles are this process's own.  A parent that gives none is
 // how a service or a program started without a console runs.
 #include <windows.h>
@@ -115,6 +120,12 @@ int wmain(int argc, wchar_t** argv) {
   } else if (which == L"output-append-table") {
     startup.hStdOutput = redirected(L"1Fault_Source_Data.txt", FILE_APPEND_DATA, OPEN_EXISTING);
     if (startup.hStdOutput == INVALID_HANDLE_VALUE) return fail("CreateFileW");
+  } else if (which == L"input-result" || which == L"input-result-held") {
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    const DWORD shared = which == L"input-result" ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ;
+    startup.hStdInput = ::CreateFileW(L"VELK_RESULT.txt", GENERIC_READ, shared, &inherited, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (startup.hStdInput == INVALID_HANDLE_VALUE) return fail("CreateFileW");
   } else {
     std::fprintf(stderr, "with_handles: no case %ls\n", which.c_str());
     return 125;

@@ -28,16 +28,45 @@ SystemError lock_for_sole_writer(int fd) {
   return 0;
 }
 
-// Opens the last component of the walk as `access` asks, creating it when
-// it is missing, without following a link there: the descriptor, or -1
-// with errno (ELOOP when a link is there).
-int open_last_component(const NameWalk& walk, FileAccess access) {
-  constexpr int kReadWrite = O_RDWR | O_CREAT | O_NOFOLLOW;
-  constexpr int kReadOnly = O_RDONLY | O_CREAT | O_NOFOLLOW;
-  if (access != FileAccess::read_write_unless_pipe) {
-    return open_in_folder(walk.folder(), walk.last(),
-                          access == FileAccess::read_only ? kReadOnly : kReadWrite, 0666);
+// Opens the last component of the walk with `flags`, creating it when it
+// is missing, without following a link there: the descriptor, or -1 with
+// errno (ELOOP when a link is there).  `created` tells whether this open
+// made the file.  A walk that a link has limited to what its owner owns
+// creates only in that owner's folder, and only a file that was not there.
+int open_or_create(const NameWalk& walk, int flags, bool& created) {
+  created = false;
+  if (!walk.limited()) return open_in_folder(walk.folder(), walk.last(), flags | O_CREAT | O_NOFOLLOW, 0666);
+  for (;;) {
+    const int fd = open_in_folder(walk.folder(), walk.last(), flags | O_NOFOLLOW);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    if (const SystemError error = walk.may_create(); error != 0) {
+      errno = error;
+      return -1;
+    }
+    const int made = open_in_folder(walk.folder(), walk.last(), flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    if (made >= 0) {
+      created = true;
+      return made;
+    }
+    if (errno != EEXIST) return -1;
+    // Made by another meanwhile: opened as it is, or refused.
   }
+}
+
+// Whether the file at the walk's last component, with `status`, may be
+// used: one that the walk may not reach, or (for the run's sole writer,
+// which writes it over) one in a shared sticky folder that belongs to
+// another, is refused (EACCES).  `created` for a file this run made.
+SystemError judge(const NameWalk& walk, const struct stat& status, bool created, FileSharing sharing) {
+  if (const SystemError error = walk.may_reach(status, created); error != 0) return error;
+  return sharing == FileSharing::sole_writer ? walk.may_write_over(status) : 0;
+}
+
+// Opens the last component of the walk as `access` asks, as open_or_create
+// does.  The file is judged on the descriptor that the open gave, before a
+// byte of it changes; a FIFO is judged before the open too, so that one
+// that would be refused is not waited for.
+int open_last_component(const NameWalk& walk, FileAccess access, FileSharing sharing) {
   // A named pipe is told before the open: an open for writing would make
   // the program one of its writers, if only for a moment (a writer waiting
   // for its reader would then write to nobody).  What was opened is looked
@@ -45,17 +74,29 @@ int open_last_component(const NameWalk& walk, FileAccess access) {
   struct stat status = {};
   const bool pipe =
       ::fstatat(walk.folder(), walk.last(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISFIFO(status.st_mode);
-  const int fd = open_in_folder(walk.folder(), walk.last(), pipe ? kReadOnly : kReadWrite, 0666);
-  if (fd < 0 || pipe) return fd;
-  if (::fstat(fd, &status) != 0) {
-    const int error = errno;
-    ::close(fd);  // nothing was read or written through it
-    errno = error;
-    return -1;
+  SystemError error = pipe ? judge(walk, status, false, sharing) : 0;
+  const bool reads_pipe = access == FileAccess::read_write_unless_pipe && pipe;
+  bool created = false;
+  int fd = -1;
+  if (error == 0) {
+    fd = open_or_create(walk, access == FileAccess::read_only || reads_pipe ? O_RDONLY : O_RDWR, created);
+    if (fd < 0) return fd;
+    error = ::fstat(fd, &status) == 0 ? 0 : errno;
   }
-  if (!S_ISFIFO(status.st_mode)) return fd;
-  ::close(fd);
-  return open_in_folder(walk.folder(), walk.last(), kReadOnly, 0666);
+  if (error == 0 && access == FileAccess::read_write_unless_pipe && !reads_pipe && S_ISFIFO(status.st_mode)) {
+    ::close(fd);  // nothing was read or written through it
+    fd = -1;
+    if ((error = judge(walk, status, false, sharing)) == 0) {
+      fd = open_or_create(walk, O_RDONLY, created);
+      if (fd < 0) return fd;
+      error = ::fstat(fd, &status) == 0 ? 0 : errno;
+    }
+  }
+  if (error == 0) error = judge(walk, status, created, sharing);
+  if (error == 0) return fd;
+  if (fd >= 0) ::close(fd);  // nothing was read or written through it
+  errno = error;
+  return -1;
 }
 
 bool identity_of(const struct stat& status, FileIdentity& identity) {
@@ -71,7 +112,7 @@ SystemHandle platform_open(const char* name, FileAccess access, FileSharing shar
   NameWalk walk(name);
   error = walk.error();
   int fd = -1;
-  while (error == 0 && (fd = open_last_component(walk, access)) < 0) {
+  while (error == 0 && (fd = open_last_component(walk, access, sharing)) < 0) {
     error = errno;
     if (error == ELOOP) error = walk.follow_link();
   }
@@ -101,6 +142,8 @@ bool platform_name_identity(const char* name, FileIdentity& identity, SystemErro
       error = errno;
     } else if (S_ISLNK(status.st_mode)) {
       error = walk.follow_link();
+    } else if (walk.may_reach(status, false) != 0) {
+      error = EACCES;  // an open would refuse it
     } else {
       return identity_of(status, identity);
     }
