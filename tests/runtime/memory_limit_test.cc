@@ -17,6 +17,7 @@
 
 #include "runtime/platform/platform.h"
 #include "tests/runtime/child_process.h"
+#include "tests/support/emulator.h"
 
 namespace velk {
 namespace {
@@ -189,6 +190,7 @@ TEST(MemoryCap, HalfTheMemoryOrTheResourceLimits) {
   const std::uint64_t files = memory_limit_of_files("");
   const std::uint64_t half = files == kNone ? kNone : files / 2;
   EXPECT_EQ(platform_memory_cap(), std::min<std::uint64_t>(half, SIZE_MAX));
+  VELK_SKIP_UNDER_EMULATOR("qemu-user keeps the address-space and data limits to itself");
   for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
     const auto run = testing_support::run_in_child([&] {
       const rlim_t soft = 3u << 30;
