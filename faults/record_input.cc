@@ -1,11 +1,13 @@
 #include "faults/record_input.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "faults/read_failure.h"
 #include "runtime/channels/channel.h"
 #include "runtime/channels/console_input_give_back.h"
 #include "runtime/channels/heap_bytes.h"
+#include "runtime/channels/record_capacity.h"
 #include "runtime/platform/platform.h"
 #include "runtime/run/console_events.h"
 
@@ -72,14 +74,16 @@ bool refill(ChannelStatement& statement) {
   return read.count > 0;
 }
 
-// Appends to the record buffer, doubling its capacity as often as needed.
+// Appends to the record buffer, doubling its capacity as often as needed,
+// up to the cap and never past it.
 void append_to_record(ChannelStatement& statement, const char* bytes, std::size_t count) {
   HeapBytes& record = statement.channel().record;
+  const std::size_t cap = record_capacity_cap();
+  if (count > cap || record.size() > cap - count) fail_read(statement, Message::record_too_long);
   const std::size_t needed = record.size() + count;
   if (needed > record.capacity()) {
-    std::size_t capacity =
-        record.capacity() < kFirstRecordCapacity ? kFirstRecordCapacity : record.capacity();
-    while (capacity < needed) capacity *= 2;
+    std::size_t capacity = std::min(std::max(record.capacity(), kFirstRecordCapacity), cap);
+    while (capacity < needed) capacity = capacity > cap / 2 ? cap : capacity * 2;
     if (!record.reserve(capacity)) fail_read(statement, Message::record_too_long);
   }
   record.append(bytes, count);

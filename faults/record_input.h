@@ -23,7 +23,8 @@ class ChannelStatement;
 // Failures, reported for the channel: no further record,
 // Message::end_of_file; a failing system read, Message::read_error with the
 // system's error saved for its text line; no memory for the input block,
-// Message::no_virtual_memory; a record buffer that cannot grow,
+// Message::no_virtual_memory; a record buffer that cannot grow, or would
+// grow past its cap (runtime/channels/record_capacity.h),
 // Message::record_too_long.  On the console input channel, an end of input
 // or a failing read after the terminal has hung up is handed to the
 // console-event handler as the closing of the console window instead.

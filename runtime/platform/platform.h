@@ -208,6 +208,20 @@ void platform_seek(SystemHandle handle, std::int64_t offset);
 // gets a text that names the number.  Needs no memory from the heap.
 std::string_view platform_system_text(SystemError error, char* buffer, std::size_t capacity);
 
+// ---- Memory ----
+
+// The most memory that one growing buffer of the run may take: the lowest
+// of half the memory the process may have (the machine's memory and swap,
+// or its control group's limit where that is lower) and the process's
+// address-space and data limits.  Where the system grants memory beyond
+// what it has and ends the process once the pages are used, a buffer that
+// grows without end would otherwise take all of it.  SIZE_MAX where no
+// bound is known; always so on Windows, whose commit limit makes an
+// allocation beyond the memory fail.  Never fails: a figure that cannot be
+// read sets no bound.  Read afresh at each call (the run-time calls it once,
+// at start-up).
+std::size_t platform_memory_cap();
+
 // ---- Console events ----
 
 // The handler that the run-time registers: called with 0 (control-C), 1

@@ -1,6 +1,7 @@
 #include "runtime/run/startup.h"
 
 #include "runtime/channels/channel.h"
+#include "runtime/channels/record_capacity.h"
 #include "runtime/failure/report_condition.h"
 #include "runtime/platform/platform.h"
 #include "runtime/run/console_events.h"
@@ -24,6 +25,7 @@ void start_up() {
   keep_standard_stream(StandardStream::output, kConsoleOutputChannel, "CONOUT$");
   // Standard error is not a channel; a report about it goes nowhere anyway.
   keep_standard_stream(StandardStream::error, kConsoleOutputChannel, "CONOUT$");
+  set_record_capacity_cap(platform_memory_cap());
   register_console_event_handler();
 }
 

@@ -142,13 +142,15 @@ ssize_t write(int fd, const void *buffer, size_t count) {
   return syscall(SYS_write, fd, buffer, count);
 }
 
-/* open and openat count as one kind; the log names the file as given. */
+/* open and openat count as one kind; the log names the file as given,
+   after the descriptor (-1 where the system refused the open, so that
+   each counted call has its line). */
 static int open_file(int folder, const char *path, int flags, mode_t mode) {
   unsafe("open");
   const int outcome = outcome_of(k_open);
   if (outcome > 0) return errno = outcome, -1;
   const int fd = (int)syscall(SYS_openat, folder, path, flags, mode);
-  if (fd >= 0) note("open %d %s\n", fd, path);
+  note("open %d %s\n", fd, path);
   return fd;
 }
 

@@ -112,6 +112,8 @@ class TablesThatFail(VelkTestCase):
             ("a ':' in a number", b"1\n" + HEAD + b"1 11.5 8:5 0.3 13.5 7.0 14.5 10.0\n", 59,
              "list-directed I/O syntax error"),
             ("a count beyond the 32-bit range", b"2147483648\n" + HEAD, 64, "input conversion error"),
+            # 2^64 + 1 as the exponent: wrapped to 64 bits it would be 1.2e1.
+            ("a huge exponent in the count", b"1.2e18446744073709551617\n" + HEAD, 64, "input conversion error"),
         ]
         for label, content, number, template in cases:
             with self.subTest(label):

@@ -25,6 +25,7 @@ FAULTS = [ex.Fault(1, 7.0, 10.0), ex.Fault(2, 8.0, 0.0)]
 FAULT_CONTENT = ex.fault_file(FAULTS)
 CONSOLE, RESULT = ex.choice_one_run(FAULTS)
 SHORT = 0  # the outcome that moves fewer bytes than asked
+MEMORY_FIGURES = ("/proc/", "/sys/fs/cgroup/")
 
 # kind -> outcome -> what it leads to: None for nothing (a transient
 # outcome), else (message number, template, whether the system-text line
@@ -85,7 +86,9 @@ class InterposedCalls(InterposedTestCase):
             kind, *rest = line.split(" ")
             if kind == "open":
                 name = os.path.basename(rest[1])
-                unit = 99 if name == ex.RESULT_FILE else 1
+                # At start-up the system's figures of memory, whose failures
+                # only leave the record buffers without a cap: no unit.
+                unit = None if rest[1].startswith(MEMORY_FIGURES) else 99 if name == ex.RESULT_FILE else 1
                 channels[int(rest[0])] = (unit, name)
                 calls[kind].append(channels[int(rest[0])])
             elif kind in ("read", "write", "close", "ftruncate", "flock"):
@@ -96,6 +99,8 @@ class InterposedCalls(InterposedTestCase):
 
     def expected_report(self, run, channel, outcome, effect):
         """The message line and system-text line of a failing call, or None."""
+        if channel is not None and channel[0] is None:
+            return None
         if effect == "refused":
             # Refused for reading and writing, the file is opened for
             # reading only: enough for the fault file, not for the result.

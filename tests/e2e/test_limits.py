@@ -1,5 +1,5 @@
 """Resource limits that sanitizer builds cannot start under: a small stack,
-a small data segment and few descriptors.
+a small data segment, a small address space and few descriptors.
 """
 
 import os
@@ -64,6 +64,29 @@ class FewDescriptors(VelkTestCase):
         console, result = ex.choice_one_run([ex.Fault(1, 7.0, 10.0)])
         self.assertEqual((run.stdout, run.files), (console, {"table.txt": ONE_FAULT, ex.RESULT_FILE: result}))
         self.assertCleanEnd(run)
+
+
+class EndlessRecord(VelkTestCase):
+    def test_a_record_without_end_is_message_22(self):
+        # As `ln -s /dev/full 1Fault_Source_Data.txt; printf '1\\n\\n' |
+        # prlimit --as=268435456 velk`, and `velk < /dev/zero`: a source that
+        # gives zero bytes without end is one record, which stops growing at
+        # the cap (here the address-space limit) and ends the run with
+        # message 22 for its channel, with the records written before it.
+        self.skip_on_windows("no device there gives bytes without end")
+        self.skip_under_emulator("qemu-user's own memory counts against the address-space limit")
+        limits = [(resource.RLIMIT_AS, 256 << 20)]
+        banner = ex.BANNER + ex.MENU
+        run = self.run_velk(stdin=b"1\n\n", limits=limits,
+                            prepare=lambda folder: os.symlink("/dev/full", os.path.join(folder, ex.FAULT_FILE)))
+        self.assertSevere(run, 22, channel_message(22, "input record too long", 1, path_in(run, ex.FAULT_FILE)))
+        self.assertEqual(run.stdout, b"")
+        self.assertEqual(run.files, {ex.RESULT_FILE: b""})
+        with open("/dev/zero", "rb") as zeros:
+            run = self.run_velk(files={ex.FAULT_FILE: ONE_FAULT}, stdin=zeros, limits=limits)
+        self.assertSevere(run, 22, channel_message(22, "input record too long", -4, "CONIN$"))
+        self.assertEqual(run.stdout, banner)
+        self.assertEqual(run.files, {ex.FAULT_FILE: ONE_FAULT, ex.RESULT_FILE: b""})
 
 
 class MemoryShortFromTheStart(VelkTestCase):

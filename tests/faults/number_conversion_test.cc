@@ -76,11 +76,16 @@ TEST_F(NumberConversionTest, IntegerTargets) {
 }
 
 TEST_F(NumberConversionTest, IntegerTargetFailures) {
+  // The exponent 2^64 + 1 does not wrap around to 1 (1.2e1 would be 12).
   expect_conversion_failures('i', {"2147483648", "-2147483649", "99999999999999999999", "1-2", "1+2", "1E400",
-                                   "-1E400", "1E5.5", "1-2-3", ".-5"});
+                                   "-1E400", "1E5.5", "1-2-3", ".-5", "1.2e18446744073709551617"});
 }
 
 TEST_F(NumberConversionTest, RealTargets) {
+  // The 107 significant digits of 15 * 2^-150, times 10^44.
+  const std::string kHalfway =
+      "1.0509738482436128031927971874674370984601964564073868288178"
+      "012129173433120143954511149786412715911865234375";
   const std::vector<ConversionCase> cases = {
       {"5", 0x1.4p+2},
       {".5", 0x1p-1},
@@ -106,6 +111,12 @@ TEST_F(NumberConversionTest, RealTargets) {
       // 2^-150 exactly ties to the even zero; a hair above it rounds up.
       {"7.006492321624085354618647916449580656401309709382578858785341419448955413429303E-46", 0.0},
       {"7.0064923216240853546186479164495806564013097093825788587853414194489554134293031E-46", 0x1p-149},
+      // 15 * 2^-150, halfway between 7 * 2^-149 and 2^-146: exactly, it ties
+      // to the even 2^-146; its first 80 digits lie below the halfway point,
+      // and a digit beyond the 107th lifts it above.
+      {kHalfway + "E-44", 0x1p-146},
+      {kHalfway.substr(0, 81) + "E-44", 0x1.cp-147},
+      {kHalfway + "1E-44", 0x1p-146},
       {"1E-50", 0.0},
       {"-1E-50", -0.0},
       {"1E-99999999999999999999", 0.0},
@@ -121,9 +132,9 @@ TEST_F(NumberConversionTest, RealTargets) {
 }
 
 TEST_F(NumberConversionTest, RealTargetFailures) {
-  expect_conversion_failures(
-      'r', {"1E39", "-1E39", "3.40282356779733661637539395458142568448E38", "1E99999999999999",
-            "1" + std::string(400, '0'), "1E5.5", "1-2-3", "1E5-3", "1E+.5", ".-5"});
+  expect_conversion_failures('r', {"1E39", "-1E39", "3.40282356779733661637539395458142568448E38",
+                                   "1E99999999999999", "1" + std::string(400, '0'), "1E5.5", "1-2-3", "1E5-3",
+                                   "1E+.5", ".-5", "1.2e18446744073709551617"});
 }
 
 TEST_F(NumberConversionTest, ShortTokensAgreeWithTheGeneralConversion) {

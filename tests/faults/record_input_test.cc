@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <string>
 
+#include "faults/record_words.h"
 #include "runtime/channels/console_input_give_back.h"
+#include "runtime/channels/record_capacity.h"
 #include "tests/faults/read_fixture.h"
 
 namespace velk::test {
@@ -67,6 +69,31 @@ TEST_F(RecordInputTest, LongRecords) {
   const std::string blanks(1 << 20, ' ');
   expect_reads(blanks + "7" + blanks + "8\n" + blanks + "\n9", {{"ii", {7, 8}}, {"", {}}, {"i", {9}}});
   expect_reads(std::string(3 << 20, 'x') + "\n1\n", {{"", {}}, {"i", {1}}});
+}
+
+TEST_F(RecordInputTest, TheRecordBufferStopsAtItsCap) {
+  // The buffer holds the record and kRecordPadding bytes after it: a record
+  // that fills it to the cap loads, one byte more is message 22.  Its room
+  // never grows past the cap, for a cap below the first room, between two
+  // doublings, or at one.
+  struct CapFor {
+    explicit CapFor(std::size_t cap) { set_record_capacity_cap(cap); }
+    ~CapFor() { set_record_capacity_cap(SIZE_MAX); }
+  };
+  for (const std::size_t cap :
+       {std::size_t{100}, std::size_t{3000}, std::size_t{4096}, std::size_t{200000}}) {
+    SCOPED_TRACE("cap " + std::to_string(cap));
+    const CapFor cap_for(cap);
+    const std::string fills(cap - kRecordPadding - 1, ' ');
+    reset_channels_for_testing();
+    feed(fills + "7\n8\n");
+    Targets first("i");
+    EXPECT_NO_THROW(first.read());
+    first.expect({7});
+    EXPECT_LE(find_channel(kFaultFileChannel)->record.capacity(), cap);
+    expect_reads(fills + " 7\n8\n", {}, Message::record_too_long);
+    expect_reads("1\n" + fills + fills + "7", {{"i", {1}}}, Message::record_too_long);
+  }
 }
 
 TEST_F(RecordInputTest, AFailingSystemReadIsMessage39WithTheSystemError) {

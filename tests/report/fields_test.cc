@@ -139,6 +139,10 @@ TEST(FixedField, NoDecimalsAndWideFields) {
       {4, 0, -2.5f, " -2."},
       {2, 0, -0.4f, "0."},
       {2, 0, 10.0f, "**"},
+      // More decimals than a float has digits, below 1: no room for the 0.
+      {14, 13, 0.5f, ".5000000000000"},
+      {15, 13, 0.5f, "0.5000000000000"},
+      {14, 13, -0.5f, "**************"},
       {72, 30, 0x1.fffffep127f, "  340282346638528859811704183484516925440." + std::string(30, '0')},
       {158, 155, 1.0f, " 1." + std::string(155, '0')},
   };
@@ -158,6 +162,7 @@ TEST(FixedField, SpecialValues) {
   EXPECT_EQ(fixed_field(10, 3, -inf), " -Infinity");
   EXPECT_EQ(fixed_field(9, 3, -inf), "*********");
   EXPECT_EQ(fixed_field(5, 3, nan), " NaN ");
+  EXPECT_EQ(fixed_field(4, 3, nan), " NaN");
   EXPECT_EQ(fixed_field(3, 3, nan), "***");
   EXPECT_EQ(fixed_field(5, 3, subnormal), "*****");
   EXPECT_EQ(fixed_field(5, 3, -subnormal), "*****");

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +60,11 @@ constexpr FunctionOutcomes kTable[] = {
     {"platform_keep_standard_stream", "failed"},
     {"platform_let_go_standard_handle", "failed"},  // let go all the same
     {"platform_link_time_address", ""},
+
+    // small: a cap of 64 KiB on the record buffers, as a machine with
+    // little memory gives.
+    {"platform_memory_cap", "small"},
+
     {"platform_module_of_address", ""},
     {"platform_name_identity", "no_file failed"},
     {"platform_open", "failed"},
@@ -286,6 +292,9 @@ VELK_SEAM_DECLARE(platform_hold_console_events)
 VELK_SEAM_DECLARE(platform_keep_standard_stream)
 VELK_SEAM_DECLARE(platform_let_go_standard_handle)
 VELK_SEAM_DECLARE(platform_link_time_address)
+
+VELK_SEAM_DECLARE(platform_memory_cap)
+
 VELK_SEAM_DECLARE(platform_module_of_address)
 VELK_SEAM_DECLARE(platform_name_identity)
 VELK_SEAM_DECLARE(platform_open)
@@ -461,6 +470,15 @@ void wrap_platform_seek(SystemHandle handle, std::int64_t offset) {
 
 std::string_view wrap_platform_system_text(SystemError error, char* buffer, std::size_t capacity) {
   VELK_SEAM_PASS(platform_system_text, error, buffer, capacity);
+}
+
+// ---- Memory ----
+
+std::size_t wrap_platform_memory_cap() {
+  const Call call("platform_memory_cap");
+  const std::size_t cap = call.gives("small") ? std::size_t{64} * 1024 : real_platform_memory_cap();
+  call.note("-", static_cast<long long>(std::min<std::size_t>(cap, LLONG_MAX)));
+  return cap;
 }
 
 // ---- Console events ----

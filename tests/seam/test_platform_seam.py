@@ -174,6 +174,12 @@ OUTCOMES = {
     "platform_let_go_standard_handle": [
         row("failed", "EIO", report(28, "CLOSE error", NEVER)),
     ],
+
+    # A cap of 64 KiB on the record buffers: the dialogue's records are
+    # far shorter (test_a_record_stops_at_the_memory_cap tries one at it).
+    "platform_memory_cap": [
+        row("small"),
+    ],
 }
 
 # The functions passed through always: they cannot fail.
@@ -334,6 +340,27 @@ class SeamTable(VelkTestCase):
             return end - call.console_before
         end = later[0].result_before if later else len(RESULT)
         return end - call.result_before
+
+    def test_a_record_stops_at_the_memory_cap(self):
+        """Under a cap of 64 KiB a record of the fault file that the buffer
+        (the record and 8 bytes after it) would take past the cap ends the
+        run with message 22 before a byte is written; one that fills it to
+        the cap loads."""
+        cap = 64 * 1024
+        count, rest = FAULT_CONTENT.split(b"\n", 1)
+        for length, ends in ((cap - 8, False), (cap - 7, True)):
+            with self.subTest(record=length):
+                content = count.ljust(length) + b"\n" + rest
+                run = self.run_velk(files={ex.FAULT_FILE: content}, stdin=self.answers(),
+                                    environment=dict(os.environ, VELK_SEAM_FAIL="platform_memory_cap:1:small"))
+                if not ends:
+                    self.assertEqual((run.stdout, run.files[ex.RESULT_FILE]), (CONSOLE, RESULT))
+                    self.assertCleanEnd(run)
+                    continue
+                self.assertSevere(run, 22, channel_message(22, "input record too long", 1,
+                                                           path_in(run, ex.FAULT_FILE)))
+                self.assertEqual(run.stdout, b"")
+                self.assertEqual(run.files, {ex.FAULT_FILE: content, ex.RESULT_FILE: b""})
 
     def test_coverage(self):
         """Every function of the platform is in the table or passed through,
