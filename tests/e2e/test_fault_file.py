@@ -107,6 +107,11 @@ class TablesThatFail(VelkTestCase):
             ("a ':' in a number", b"1\n" + HEAD + b"1 11.5 8:5 0.3 13.5 7.0 14.5 10.0\n", 59,
              "list-directed I/O syntax error"),
             ("a count beyond the 32-bit range", b"2147483648\n" + HEAD, 64, "input conversion error"),
+            # A table saved with a byte-order mark: the mark is no digit.
+            ("a UTF-8 byte-order mark", b"\xef\xbb\xbf" + ex.fault_file(FIVE_FAULTS), 59,
+             "list-directed I/O syntax error"),
+            ("UTF-16 with its byte-order mark", b"\xff\xfe" + ex.fault_file(FIVE_FAULTS).decode().encode("utf-16-le"),
+             59, "list-directed I/O syntax error"),
         ]
         for label, content, number, template in cases:
             with self.subTest(label):
