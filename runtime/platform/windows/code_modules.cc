@@ -124,7 +124,7 @@ bool file_offset_of(const unsigned char* header, std::size_t length, const IMAGE
   std::size_t at = static_cast<std::size_t>(dos.e_lfanew) + offsetof(IMAGE_NT_HEADERS64, OptionalHeader) +
                    nt.FileHeader.SizeOfOptionalHeader;
   for (unsigned i = 0;
-       i < nt.FileHeader.NumberOfSections && length - at >= sizeof(IMAGE_SECTION_HEADER) && at <= length;
+       i < nt.FileHeader.NumberOfSections && at <= length && length - at >= sizeof(IMAGE_SECTION_HEADER);
        ++i, at += sizeof(IMAGE_SECTION_HEADER)) {
     IMAGE_SECTION_HEADER section;
     std::memcpy(&section, header + at, sizeof section);
