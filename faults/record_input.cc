@@ -57,7 +57,13 @@ bool refill(ChannelStatement& statement) {
   // long record.
   if (!channel.input.resize(kBlockSize)) fail_read(statement, Message::no_virtual_memory);
 
-  const ReadResult read = platform_read(channel.handle, channel.input.data(), kBlockSize);
+  ReadResult read = platform_read(channel.handle, channel.input.data(), kBlockSize);
+  // A console read that control-C cuts short, in a run that control-C does
+  // not end (its parent started it disabled), has read nothing and ends
+  // nothing: the answers are read again.
+  while (console && read.status == ReadStatus::failed && read.interrupted && platform_control_c_disabled()) {
+    read = platform_read(channel.handle, channel.input.data(), kBlockSize);
+  }
   if (read.status == ReadStatus::failed) {
     channel.input.clear();
     // An event cut the read short: its handler's report and end normally

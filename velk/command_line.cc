@@ -1,5 +1,6 @@
 #include "velk/command_line.h"
 
+#include <cstddef>
 #include <string_view>
 
 #include "report/record_output.h"
@@ -15,6 +16,21 @@ void write_line(std::string_view line) {
   LAID_OUT_WRITE(kConsoleOutputChannel, {TEXT(static_cast<int>(line.size()))}, {line});
 }
 
+// The last paragraph of the usage: the texts of the package that the build
+// makes.
+#if VELK_PACKAGED_AS_ZIP
+constexpr std::string_view kWhereTheRestIsTold[] = {
+    "README.txt, beside velk.exe, says how to run VELK on Windows.",
+};
+#else
+constexpr std::string_view kWhereTheRestIsTold[] = {
+    "The manual page is velk(1) (man velk); the README, README.md, lies in",
+    "the documentation folder (/usr/share/doc/velk on Debian).  The Windows",
+    "zip holds, beside velk.exe, README.txt (running VELK on Windows) and",
+    "README-full.txt (the whole README).",
+};
+#endif
+
 }  // namespace
 
 CommandLineRequest command_line_request(int argc, const char* const* argv) {
@@ -29,8 +45,17 @@ CommandLineRequest command_line_request(int argc, const char* const* argv) {
 }
 
 void write_usage() {
+  // The platform's own way to ask for this text, where it has one, is
+  // listed beside the others.
+  const char* platform_usage = platform_usage_argument();
+  const std::string_view asked_by = platform_usage != nullptr ? platform_usage : "";
+  const std::string_view parts[] = {"usage: velk [--help | ", asked_by, asked_by.empty() ? "" : " | ",
+                                    "--version]"};
+  char first[80];
+  std::size_t length = 0;
+  for (const std::string_view part : parts) length += part.copy(first + length, sizeof first - length);
+  write_line({first, length});
   static constexpr std::string_view kUsage[] = {
-      "usage: velk [--help | --version]",
       "",
       "velk reads the fault sources from 1Fault_Source_Data.txt in the working",
       "directory, asks on standard input for the attenuation relationship",
@@ -43,12 +68,9 @@ void write_usage() {
       "  --version  show the version and exit",
       "Other arguments are ignored.",
       "",
-      "The manual page is velk(1) (man velk); the README, README.md, lies in",
-      "the documentation folder (/usr/share/doc/velk on Debian).  The Windows",
-      "zip holds, beside velk.exe, README.txt (running VELK on Windows) and",
-      "README-full.txt (the whole README).",
   };
   for (const std::string_view line : kUsage) write_line(line);
+  for (const std::string_view line : kWhereTheRestIsTold) write_line(line);
 }
 
 void write_version() { write_line("velk " VELK_VERSION); }

@@ -67,8 +67,10 @@ ReadResult platform_read(SystemHandle handle, char* buffer, std::size_t capacity
 // Writes all `length` bytes, call after call until the whole is written
 // (after an interruption, and once a full non-blocking handle has room).
 // Returns 0, or the system's error when a call fails, with the bytes that
-// went out before it in `written`; a call that writes nothing counts as a
-// full medium (ENOSPC, ERROR_DISK_FULL).
+// went out before it in `written`.  A call that succeeds having written
+// nothing counts as a full medium on POSIX (ENOSPC); Windows has no error
+// to give for it (a full pipe in no-wait mode), and gives a code of the
+// program's own, whose text (platform_system_text) says what happened.
 SystemError platform_write_all(SystemHandle handle, const char* bytes, std::size_t length,
                                std::size_t& written);
 
@@ -205,7 +207,9 @@ void platform_seek(SystemHandle handle, std::int64_t offset);
 // Puts the system's own text for `error` into `buffer` (at most `capacity`
 // bytes) and returns it: as the system words it and with the line end the
 // system gives it, if any.  Never fails: a code the system has no text for
-// gets a text that names the number.  Needs no memory from the heap.
+// gets a text that names the number, and a code of the program's own (a
+// write that took nothing, above) the program's own text.  Needs no memory
+// from the heap.
 std::string_view platform_system_text(SystemError error, char* buffer, std::size_t capacity);
 
 // ---- Memory ----
@@ -250,6 +254,14 @@ void platform_release_console_events();
 // start-up has gone away since.  Where closing the console is delivered as
 // an event of its own, always false.
 bool platform_console_hung_up();
+
+// True while control-C reaches none of the program's handlers: on Windows
+// a run that its parent started with control-C disabled (a new process
+// group, or a parent that disabled it for itself) keeps it so.  A console
+// read that a control-C cuts short all the same then ends nothing, and is
+// read again.  Always false on POSIX, where platform_read reads again
+// after an interruption itself.
+bool platform_control_c_disabled();
 
 // Standard error at the end of the run, while a console event may come.
 // A piece of at most kStandardErrorPiece bytes is written without blocking

@@ -10,42 +10,49 @@ from velk_run import VelkTestCase, main
 
 THREE_FAULTS = [ex.Fault(1, 7.0, 10.0), ex.Fault(2, 6.0, 0.0), ex.Fault(3, 8.0, 0.0)]
 
-USAGE = (b"usage: velk [--help | --version]\r\n"
-         b"\r\n"
-         b"velk reads the fault sources from 1Fault_Source_Data.txt in the working\r\n"
-         b"directory, asks on standard input for the attenuation relationship\r\n"
-         b"(1 == BOORE), and writes the peak ground acceleration that each fault\r\n"
-         b"causes at the site to standard output and to VELK_RESULT.txt in the\r\n"
-         b"working directory; it then waits for Enter.  A missing fault file is\r\n"
-         b"created empty.\r\n"
-         b"\r\n"
-         b"  --help     show this text and exit\r\n"
-         b"  --version  show the version and exit\r\n"
-         b"Other arguments are ignored.\r\n"
-         b"\r\n"
-         b"The manual page is velk(1) (man velk); the README, README.md, lies in\r\n"
-         b"the documentation folder (/usr/share/doc/velk on Debian).  The Windows\r\n"
-         b"zip holds, beside velk.exe, README.txt (running VELK on Windows) and\r\n"
-         b"README-full.txt (the whole README).\r\n")
+USAGE_BODY = (b"\r\n"
+              b"velk reads the fault sources from 1Fault_Source_Data.txt in the working\r\n"
+              b"directory, asks on standard input for the attenuation relationship\r\n"
+              b"(1 == BOORE), and writes the peak ground acceleration that each fault\r\n"
+              b"causes at the site to standard output and to VELK_RESULT.txt in the\r\n"
+              b"working directory; it then waits for Enter.  A missing fault file is\r\n"
+              b"created empty.\r\n"
+              b"\r\n"
+              b"  --help     show this text and exit\r\n"
+              b"  --version  show the version and exit\r\n"
+              b"Other arguments are ignored.\r\n"
+              b"\r\n")
 
+
+def usage():
+    """Each platform's: Windows lists /? and names the zip's README.txt alone."""
+    if velk_run.PLATFORM.windows:
+        return (b"usage: velk [--help | /? | --version]\r\n" + USAGE_BODY
+                + b"README.txt, beside velk.exe, says how to run VELK on Windows.\r\n")
+    return (b"usage: velk [--help | --version]\r\n" + USAGE_BODY
+            + b"The manual page is velk(1) (man velk); the README, README.md, lies in\r\n"
+            b"the documentation folder (/usr/share/doc/velk on Debian).  The Windows\r\n"
+            b"zip holds, beside velk.exe, README.txt (running VELK on Windows) and\r\n"
+            b"README-full.txt (the whole README).\r\n")
 
 class Requests(VelkTestCase):
     def test_help_and_version_answer_and_touch_nothing(self):
         # The version is the build's project version, which CMake hands the test.
         version = b"velk " + os.environ["VELK_PROJECT_VERSION"].encode("ascii") + b"\r\n"
         fault_file = {ex.FAULT_FILE: ex.fault_file(THREE_FAULTS)}
+        help_text = usage()
         # (arguments, files in the folder, stdout)
         cases = [
-            (["--help"], {}, USAGE),
-            (["--help"], fault_file, USAGE),
-            (["--help", "--version"], {}, USAGE),
+            (["--help"], {}, help_text),
+            (["--help"], fault_file, help_text),
+            (["--help", "--version"], {}, help_text),
             (["--version"], {}, version),
             (["--version"], {ex.RESULT_FILE: b"kept\n"}, version),
             (["--version", "--help", "x"], {}, version),
         ]
         if velk_run.PLATFORM.windows:  # the Windows way to ask for the usage
-            cases += [(["/?"], fault_file, USAGE), (["/?"], {ex.RESULT_FILE: b"kept\n"}, USAGE),
-                      (["/?", "--version"], {}, USAGE)]
+            cases += [(["/?"], fault_file, help_text), (["/?"], {ex.RESULT_FILE: b"kept\n"}, help_text),
+                      (["/?", "--version"], {}, help_text)]
         for arguments, files, stdout in cases:
             with self.subTest(arguments=arguments, files=sorted(files)):
                 run = self.run_velk(files=files, stdin=b"1\n\n", arguments=arguments)

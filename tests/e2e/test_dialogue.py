@@ -78,6 +78,11 @@ class Answers(VelkTestCase):
             ("abc", b"abc\n", ex.BANNER + ex.MENU, 59, CONSOLE_SYNTAX_ERROR),
             # ':' is the byte after '9', no digit.
             (":", b":\n", ex.BANNER + ex.MENU, 59, CONSOLE_SYNTAX_ERROR),
+            # Answers saved with a byte-order mark (Notepad's "UTF-8 with BOM"
+            # and "Unicode"): the mark is no digit.
+            ("a UTF-8 byte-order mark", b"\xef\xbb\xbf1\n\n", ex.BANNER + ex.MENU, 59, CONSOLE_SYNTAX_ERROR),
+            ("UTF-16 with its byte-order mark", b"\xff\xfe" + "1\n\n".encode("utf-16-le"), ex.BANNER + ex.MENU,
+             59, CONSOLE_SYNTAX_ERROR),
             ("standard input is /dev/null", STDIN_DEVNULL, ex.BANNER + ex.MENU, 24, END_OF_CONSOLE_INPUT),
             ("end of input when the choice is asked again", b"2\n",
              ex.BANNER + ex.MENU + ex.ZARE_NOTICE + ex.MENU, 24, END_OF_CONSOLE_INPUT),

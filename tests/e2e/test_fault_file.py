@@ -1,6 +1,8 @@
 """The fault source file: count, skipped records, rows, and its failures."""
 
+import os
 import resource
+import socket
 
 import velk_expected as ex
 import velk_run
@@ -114,6 +116,11 @@ class TablesThatFail(VelkTestCase):
             ("a count beyond the 32-bit range", b"2147483648\n" + HEAD, 64, "input conversion error"),
             # 2^64 + 1 as the exponent: wrapped to 64 bits it would be 1.2e1.
             ("a huge exponent in the count", b"1.2e18446744073709551617\n" + HEAD, 64, "input conversion error"),
+            # A table saved with a byte-order mark: the mark is no digit.
+            ("a UTF-8 byte-order mark", b"\xef\xbb\xbf" + ex.fault_file(FIVE_FAULTS), 59,
+             "list-directed I/O syntax error"),
+            ("UTF-16 with its byte-order mark", b"\xff\xfe" + ex.fault_file(FIVE_FAULTS).decode().encode("utf-16-le"),
+             59, "list-directed I/O syntax error"),
         ]
         for label, content, number, template in cases:
             with self.subTest(label):
@@ -122,6 +129,34 @@ class TablesThatFail(VelkTestCase):
                 self.assertEqual(run.files, {ex.FAULT_FILE: content, ex.RESULT_FILE: b""})
                 self.assertSevere(run, number, channel_message(number, template, 1,
                                                                path_in(run, ex.FAULT_FILE)))
+
+    def test_a_name_that_reaches_no_file_is_the_fault_files_failure(self):
+        # The result file, opened first, is checked against what the fault
+        # file's name reaches; a name that reaches nothing the system can
+        # identify is the fault file's own failure when it is opened, not
+        # the result file's.  (what is shown, how the name is made, number,
+        # template, the system's text: Linux's and Wine's)
+        def loop(directory):
+            os.symlink(ex.FAULT_FILE, os.path.join(directory, ex.FAULT_FILE))
+
+        def unix_socket(directory):
+            with socket.socket(socket.AF_UNIX) as listening:
+                listening.bind(os.path.join(directory, ex.FAULT_FILE))
+
+        cases = [
+            ("a link to itself", loop, 30, "open failure",
+             ("Too many levels of symbolic links", "The filename cannot be resolved.")),
+            ("a Unix socket", unix_socket, 42, "no such device", None),
+        ]
+        for label, prepare, number, template, text in cases:
+            with self.subTest(label):
+                run = self.run_velk(stdin=b"1\n\n", prepare=prepare)
+                self.assertEqual(run.stdout, b"")
+                self.assertEqual(run.files, {ex.RESULT_FILE: b""})
+                line = channel_message(number, template, 1, path_in(run, ex.FAULT_FILE))
+                if text:
+                    line = b"velk: " + text[velk_run.PLATFORM.windows].encode("ascii") + b"\r\n" + line
+                self.assertSevere(run, number, line)
 
     def test_too_many_open_files(self):
         # Descriptors 0 to 2 are the console, the result file takes 3, and

@@ -51,6 +51,8 @@ constexpr FunctionOutcomes kTable[] = {
     {"platform_classify_open_error", ""},
     {"platform_close", "failed"},  // the handle is closed all the same
     {"platform_console_hung_up", ""},
+    // disabled: control-C reaches no handler of the run.
+    {"platform_control_c_disabled", "disabled"},
     {"platform_cut_back", "left"},  // the bytes stay
     {"platform_end_for_console_event", ""},
     {"platform_exit", ""},
@@ -283,6 +285,7 @@ VELK_SEAM_DECLARE(platform_access_refused)
 VELK_SEAM_DECLARE(platform_classify_open_error)
 VELK_SEAM_DECLARE(platform_close)
 VELK_SEAM_DECLARE(platform_console_hung_up)
+VELK_SEAM_DECLARE(platform_control_c_disabled)
 VELK_SEAM_DECLARE(platform_cut_back)
 VELK_SEAM_DECLARE_NORETURN(platform_end_for_console_event)
 VELK_SEAM_DECLARE_NORETURN(platform_exit)
@@ -489,6 +492,11 @@ void wrap_platform_register_console_events(ConsoleEventHandler handler) {
 void wrap_platform_hold_console_events() { VELK_SEAM_PASS(platform_hold_console_events); }
 void wrap_platform_release_console_events() { VELK_SEAM_PASS(platform_release_console_events); }
 bool wrap_platform_console_hung_up() { VELK_SEAM_PASS(platform_console_hung_up); }
+bool wrap_platform_control_c_disabled() {
+  const Call call("platform_control_c_disabled");
+  call.note("-", 0);
+  return call.gives("disabled") || real_platform_control_c_disabled();
+}
 void wrap_platform_wait_for_standard_error() { VELK_SEAM_PASS(platform_wait_for_standard_error); }
 void wrap_platform_write_standard_error_within(const char* bytes, std::size_t length, unsigned limit_ms) {
   VELK_SEAM_PASS(platform_write_standard_error_within, bytes, length, limit_ms);

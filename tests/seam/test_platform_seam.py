@@ -147,6 +147,12 @@ OUTCOMES = {
         row("end_error", "EPIPE", report(24, "end-of-file during read", ALWAYS)),
         row("failed", "EIO", report(39, "error during read", ALWAYS)),
         row("interrupted", "EINTR", report(39, "error during read", ALWAYS)),
+        # In a run that control-C does not end, the answers are read again
+        # after a console read that it cut short; the fault file's read
+        # still fails.
+        row("interrupted", "EINTR", lambda channel: NORMAL if channel == CONIN
+            else report(39, "error during read", ALWAYS),
+            also=("platform_control_c_disabled", "disabled", None, first)),
         # No traceback: the report is its lines alone.
         row("failed", "EIO", report(39, "error during read", ALWAYS, traceback=False),
             also=("platform_write_apart", "failed", None, first)),

@@ -238,6 +238,7 @@ TEST(PlatformOpenErrors, EachWindowsErrorNumberHasItsKind) {
       {183, OpenFailureKind::exists},       {123, OpenFailureKind::bad_name},
       {161, OpenFailureKind::bad_name},     {206, OpenFailureKind::bad_name},
       {32, OpenFailureKind::other},         {112, OpenFailureKind::other},
+      {433, OpenFailureKind::no_device},    {1921, OpenFailureKind::other},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
@@ -268,6 +269,17 @@ TEST(PlatformSystemText, IsTheSystemsOwnWordingWithItsLineEnd) {
   EXPECT_TRUE(text.ends_with(" denied.\r\n")) << text;
   EXPECT_EQ(platform_system_text(0x2FFFFFFF, buffer, sizeof buffer), "Unknown error 805306367");
   EXPECT_EQ(platform_system_text(ERROR_ACCESS_DENIED, buffer, 6), "Access");
+}
+
+// Whether control-C reaches the program is the process's own setting,
+// which a parent hands on and SetConsoleCtrlHandler(nullptr, ...) changes.
+TEST(PlatformConsoleEvents, ControlCIsDisabledExactlyWhileTheProcessIgnoresIt) {
+  const bool at_start = platform_control_c_disabled();
+  ASSERT_TRUE(::SetConsoleCtrlHandler(nullptr, TRUE));
+  EXPECT_TRUE(platform_control_c_disabled());
+  ASSERT_TRUE(::SetConsoleCtrlHandler(nullptr, FALSE));
+  EXPECT_FALSE(platform_control_c_disabled());
+  ::SetConsoleCtrlHandler(nullptr, at_start ? TRUE : FALSE);
 }
 
 // A pipe's two ends as handles of the interface.

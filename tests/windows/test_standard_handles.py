@@ -1,6 +1,7 @@
 """velk.exe started with the standard handles a parent may give: none at all
-(NULL or INVALID_HANDLE_VALUE for input or output) or one duplex pipe for
-both; or while another program reads one of its files and shares reading
+(NULL or INVALID_HANDLE_VALUE for input or output), one duplex pipe for
+both, a message-mode pipe for input or a full pipe in no-wait mode for
+output; or while another program reads one of its files and shares reading
 only.  Each run reports once, with the status of its own ending, and a run
 whose every record was written ends with 0.  A standard stream on a file of
 the run, as a Command Prompt's redirection makes it, ends the run before a
@@ -35,6 +36,9 @@ WRITE_FAILURE = b"velk: Invalid handle.\r\n" + channel_message(38, "error during
 HELD_RESULT = b"velk: Sharing violation.\r\n" + channel_message(30, "open failure", 99,
                                                                 "{folder}\\" + ex.RESULT_FILE)
 
+NOTHING_TAKEN = (b"velk: the pipe took no bytes (it is in no-wait mode and full)\r\n"
+                 + channel_message(38, "error during write", -1, "CONOUT$"))
+
 # case: console output, the report's head (b"" for none), exit status
 CASES = {
     "input-null": (ex.BANNER + ex.MENU, READ_FAILURE, 0xC0000027),
@@ -45,6 +49,12 @@ CASES = {
     # The table is only read: it is read beside the other reader.
     "table-read": (CONSOLE, b"", 0),
     "result-read": (b"", HELD_RESULT, 0xC000001E),
+    # Answers in messages: one of no bytes is not the end, and one longer
+    # than a read is read in parts.
+    "input-messages-empty": (CONSOLE, b"", 0),
+    "input-messages-long": (CONSOLE, b"", 0),
+    # A write that the system lets succeed having taken nothing.
+    "output-full-nowait": (b"", NOTHING_TAKEN, 0xC0000026),
 }
 
 

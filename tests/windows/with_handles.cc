@@ -25,6 +25,14 @@
 //                                 working folder, as a Command Prompt's `<`
 //                                 opens it (shared for reading and
 //                                 writing), or shared for reading only
+//   input-messages-empty          standard input a message-mode pipe, on
+//   input-messages-long           which this process writes what its own
+//                                 standard input holds as one message, after
+//                                 a message of no bytes (-empty), or
+//                                 followed in the same message by blank
+//                                 lines to beyond 64 KiB (-long)
+//   output-full-nowait            standard output a pipe in no-wait mode,
+//                                 filled before the start, that nobody reads
 // The other handles are this process's own.  A parent that gives none is
 // how a service or a program started without a console runs.
 #include <windows.h>
@@ -69,6 +77,45 @@ bool copy_all(HANDLE from, HANDLE to) {
   }
 }
 
+// A named pipe: its server end, and its client end, inherited, with the
+// read or wait mode `client_mode` set when it is not 0.  The name of the
+// call that failed, or nullptr.
+const char* make_pipe(const wchar_t* name, DWORD server_access, DWORD type, DWORD client_access,
+                      DWORD client_mode, HANDLE& server, HANDLE& client) {
+  server = ::CreateNamedPipeW(name, server_access, type, 1, 65536, 65536, 0, nullptr);
+  if (server == INVALID_HANDLE_VALUE) return "CreateNamedPipeW";
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  client = ::CreateFileW(name, client_access, 0, &inherited, OPEN_EXISTING, 0, nullptr);
+  if (client == INVALID_HANDLE_VALUE) return "CreateFileW";
+  if (client_mode != 0 && !::SetNamedPipeHandleState(client, &client_mode, nullptr, nullptr)) {
+    return "SetNamedPipeHandleState";
+  }
+  return nullptr;
+}
+
+// All that `from` holds, up to its end.
+bool read_all(HANDLE from, std::string& bytes) {
+  char buffer[4096];
+  for (;;) {
+    DWORD count = 0;
+    if (!::ReadFile(from, buffer, sizeof buffer, &count, nullptr) || count == 0) {
+      const DWORD error = ::GetLastError();
+      return count == 0 &&
+             (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF || error == ERROR_SUCCESS);
+    }
+    bytes.append(buffer, count);
+  }
+}
+
+// One message on a message-mode pipe.  A program that ends before it has
+// read the whole message closes the pipe under the writer: not a failure.
+bool write_message(HANDLE pipe, const std::string& bytes) {
+  DWORD written = 0;
+  if (::WriteFile(pipe, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) return true;
+  const DWORD error = ::GetLastError();
+  return error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -98,13 +145,11 @@ int wmain(int argc, wchar_t** argv) {
   } else if (which == L"output-invalid") {
     startup.hStdOutput = INVALID_HANDLE_VALUE;
   } else if (which == L"duplex") {
-    const wchar_t* name = L"\\\\.\\pipe\\velk-with-handles-duplex";
-    server =
-        ::CreateNamedPipeW(name, PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 65536, 65536, 0, nullptr);
-    if (server == INVALID_HANDLE_VALUE) return fail("CreateNamedPipeW");
-    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-    client = ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, &inherited, OPEN_EXISTING, 0, nullptr);
-    if (client == INVALID_HANDLE_VALUE) return fail("CreateFileW");
+    if (const char* failed =
+            make_pipe(L"\\\\.\\pipe\\velk-with-handles-duplex", PIPE_ACCESS_DUPLEX,
+                      PIPE_TYPE_BYTE | PIPE_WAIT, GENERIC_READ | GENERIC_WRITE, 0, server, client)) {
+      return fail(failed);
+    }
     startup.hStdInput = client;
     startup.hStdOutput = client;
   } else if (which == L"table-read" || which == L"result-read") {
@@ -117,6 +162,25 @@ int wmain(int argc, wchar_t** argv) {
     const HANDLE result = redirected(L"VELK_RESULT.txt", GENERIC_WRITE, CREATE_ALWAYS);
     if (result == INVALID_HANDLE_VALUE) return fail("CreateFileW");
     (which == L"output-result" ? startup.hStdOutput : startup.hStdError) = result;
+  } else if (which == L"input-messages-empty" || which == L"input-messages-long") {
+    if (const char* failed = make_pipe(L"\\\\.\\pipe\\velk-with-handles-messages", PIPE_ACCESS_OUTBOUND,
+                                       PIPE_TYPE_MESSAGE | PIPE_WAIT, GENERIC_READ | FILE_WRITE_ATTRIBUTES,
+                                       PIPE_READMODE_MESSAGE, server, client)) {
+      return fail(failed);
+    }
+    startup.hStdInput = client;
+  } else if (which == L"output-full-nowait") {
+    if (const char* failed = make_pipe(L"\\\\.\\pipe\\velk-with-handles-full", PIPE_ACCESS_INBOUND,
+                                       PIPE_TYPE_BYTE | PIPE_NOWAIT, GENERIC_WRITE | FILE_READ_ATTRIBUTES,
+                                       PIPE_NOWAIT, server, client)) {
+      return fail(failed);
+    }
+    // Filled until a write takes nothing; the server end is never read.
+    const char filler[512] = {};
+    for (DWORD taken = 1; taken > 0;) {
+      if (!::WriteFile(client, filler, sizeof filler, &taken, nullptr)) return fail("filling the pipe");
+    }
+    startup.hStdOutput = client;
   } else if (which == L"output-append-table") {
     startup.hStdOutput = redirected(L"1Fault_Source_Data.txt", FILE_APPEND_DATA, OPEN_EXISTING);
     if (startup.hStdOutput == INVALID_HANDLE_VALUE) return fail("CreateFileW");
@@ -137,7 +201,16 @@ int wmain(int argc, wchar_t** argv) {
     return fail("CreateProcessW");
   }
   ::CloseHandle(process.hThread);
-  if (server != INVALID_HANDLE_VALUE) {
+  if (which == L"input-messages-empty" || which == L"input-messages-long") {
+    ::CloseHandle(client);
+    std::string answers;
+    if (!read_all(::GetStdHandle(STD_INPUT_HANDLE), answers)) return fail("reading the answers");
+    if (which == L"input-messages-empty" && !write_message(server, "")) return fail("an empty message");
+    if (which == L"input-messages-long") answers.append(70000, '\n');
+    if (!write_message(server, answers)) return fail("the answers' message");
+  } else if (which == L"output-full-nowait") {
+    ::CloseHandle(client);  // the server end stays open, unread
+  } else if (server != INVALID_HANDLE_VALUE) {
     // Only the program holds the client end now: the copy ends with it.
     ::CloseHandle(client);
     if (!copy_all(::GetStdHandle(STD_INPUT_HANDLE), server)) return fail("feeding the pipe");

@@ -199,6 +199,8 @@ bool platform_console_hung_up() {
          (stdout_was_terminal && terminal_hung_up(STDOUT_FILENO));
 }
 
+bool platform_control_c_disabled() { return false; }
+
 void platform_raise_console_event_for_testing(int event) { ::raise(signal_of_event(event)); }
 
 }  // namespace velk

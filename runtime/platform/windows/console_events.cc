@@ -3,8 +3,10 @@
 // ends the process itself if a close event's handler returns or takes too
 // long (some five seconds).
 #include <windows.h>
+#include <winternl.h>
 
 #include <atomic>
+#include <cstring>
 
 #include "runtime/platform/platform.h"
 
@@ -103,6 +105,24 @@ void platform_write_standard_error_within(const char* bytes, std::size_t length,
 }
 
 bool platform_console_hung_up() { return false; }  // closing is CTRL_CLOSE_EVENT
+
+// Whether control-C is disabled is bit 0 of the process parameters'
+// console flags, which a process started in a new process group receives
+// set and SetConsoleCtrlHandler(nullptr, ...) sets and clears; no documented
+// call reads it.  The parameters' layout (the flags follow the console's
+// handle, in the second of the words that winternl.h leaves unnamed) is the
+// same on every 64-bit Windows and under Wine.
+bool platform_control_c_disabled() {
+  // The process environment block, from the thread's own block (gs:0x60 on
+  // x86-64; winternl.h's NtCurrentTeb reads the same, in a form that GCC
+  // takes for an access out of bounds).
+  const PEB* process = nullptr;
+  asm("movq %%gs:0x60, %0" : "=r"(process));
+  const RTL_USER_PROCESS_PARAMETERS* parameters = process->ProcessParameters;
+  ULONG flags = 0;
+  std::memcpy(&flags, &parameters->Reserved2[1], sizeof flags);
+  return (flags & 1u) != 0;
+}
 
 void platform_raise_console_event_for_testing(int event) {
   const HANDLE thread = ::CreateThread(

@@ -68,7 +68,7 @@ SystemError write_console_all(HANDLE handle, const char* bytes, std::size_t leng
       if (!::WriteConsoleW(handle, wide + done, static_cast<DWORD>(units) - done, &count, nullptr)) {
         return last_error();
       }
-      if (count == 0) return ERROR_DISK_FULL;
+      if (count == 0) return kHandleTookNoBytes;
       done += count;
     }
     written += piece;

@@ -52,6 +52,10 @@ namespace {
 
 constexpr DWORD kSharedWithAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// ERROR_NO_SUCH_DEVICE ("A device which does not exist was specified."),
+// which mingw-w64's headers lack; Wine gives it for a Unix socket.
+constexpr DWORD kNoSuchDevice = 433;
+
 bool identity_of(HANDLE handle, FileIdentity& identity) {
   if (::GetFileType(handle) != FILE_TYPE_DISK) return false;
   BY_HANDLE_FILE_INFORMATION information{};
@@ -87,14 +91,18 @@ bool platform_name_identity(const char* name, FileIdentity& identity, SystemErro
   if (handle == INVALID_HANDLE_VALUE) {
     error = last_error();
     // Where an open of the name would fail for want of a file to open (a
-    // folder is refused as access denied), the name reaches no file.
+    // folder is refused as access denied, a loop of links cannot be
+    // resolved, and under Wine a Unix socket is no device), the name
+    // reaches no file: the name's own open then fails as it fails here.
     switch (error) {
       case ERROR_FILE_NOT_FOUND:
       case ERROR_PATH_NOT_FOUND:
       case ERROR_ACCESS_DENIED:
       case ERROR_INVALID_NAME:
       case ERROR_BAD_PATHNAME:
-      case ERROR_FILENAME_EXCED_RANGE: error = 0; break;
+      case ERROR_FILENAME_EXCED_RANGE:
+      case ERROR_CANT_RESOLVE_FILENAME:
+      case kNoSuchDevice: error = 0; break;
       default: break;
     }
     return false;
@@ -117,7 +125,8 @@ OpenFailureKind platform_classify_open_error(SystemError error) {
     case ERROR_ACCESS_DENIED:
     case ERROR_WRITE_PROTECT: return OpenFailureKind::access_denied;
     case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_UNIT: return OpenFailureKind::no_device;
+    case ERROR_BAD_UNIT:
+    case kNoSuchDevice: return OpenFailureKind::no_device;
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS: return OpenFailureKind::exists;
     case ERROR_INVALID_NAME:

@@ -20,6 +20,14 @@ constexpr std::size_t kLargestCall = 1u << 30;
 
 DWORD call_size(std::size_t length) { return static_cast<DWORD>(std::min(length, kLargestCall)); }
 
+// Whether `handle` is a pipe read message by message.
+bool reads_messages(HANDLE handle) {
+  DWORD state = 0;
+  return ::GetFileType(handle) == FILE_TYPE_PIPE &&
+         ::GetNamedPipeHandleStateW(handle, &state, nullptr, nullptr, nullptr, nullptr, 0) &&
+         (state & PIPE_READMODE_MESSAGE) != 0;
+}
+
 }  // namespace
 
 SystemHandle platform_standard_handle(StandardStream stream) {
@@ -37,36 +45,49 @@ SystemError platform_keep_standard_stream(StandardStream) { return 0; }
 
 ReadResult platform_read(SystemHandle handle, char* buffer, std::size_t capacity) {
   ReadResult result;
-  DWORD count = 0;
-  // A console read that control-C cuts short succeeds with no bytes and
-  // leaves ERROR_OPERATION_ABORTED behind; a stale code must not look so.
-  ::SetLastError(ERROR_SUCCESS);
-  if (::ReadFile(as_handle(handle), buffer, call_size(capacity), &count, nullptr)) {
-    if (count > 0) {
-      result.status = ReadStatus::data;
-      result.count = count;
-    } else if (::GetLastError() == ERROR_OPERATION_ABORTED) {
-      result.status = ReadStatus::failed;
-      result.error = ERROR_OPERATION_ABORTED;
-      result.interrupted = true;
-    } else {
-      result.status = ReadStatus::end_of_input;  // end of file, or control-Z at the console
+  for (;;) {
+    DWORD count = 0;
+    // A console read that control-C cuts short succeeds with no bytes and
+    // leaves ERROR_OPERATION_ABORTED behind; a stale code must not look so.
+    ::SetLastError(ERROR_SUCCESS);
+    if (::ReadFile(as_handle(handle), buffer, call_size(capacity), &count, nullptr)) {
+      if (count > 0) {
+        result.status = ReadStatus::data;
+        result.count = count;
+      } else if (::GetLastError() == ERROR_OPERATION_ABORTED) {
+        result.status = ReadStatus::failed;
+        result.error = ERROR_OPERATION_ABORTED;
+        result.interrupted = true;
+      } else if (reads_messages(as_handle(handle))) {
+        // A message of no bytes: the writer is still there, and such a
+        // pipe ends only with ERROR_BROKEN_PIPE.  (A pipe read byte by
+        // byte ends so too on Windows, but under Wine a Unix pipe whose
+        // writer has gone gives no bytes and no error.)
+        continue;
+      } else {
+        result.status = ReadStatus::end_of_input;  // end of file, or control-Z at the console
+      }
+      return result;
     }
+    const SystemError error = last_error();
+    switch (error) {
+      case ERROR_MORE_DATA:  // the first part of a longer message: the rest comes with the next read
+        if (count == 0) break;
+        result.status = ReadStatus::data;
+        result.count = count;
+        return result;
+      case ERROR_BROKEN_PIPE:  // the writing end of a pipe is closed: the end, told as an error
+        result.status = ReadStatus::end_of_input;
+        result.error = error;
+        return result;
+      case ERROR_HANDLE_EOF: result.status = ReadStatus::end_of_input; return result;
+      default: break;
+    }
+    result.status = ReadStatus::failed;
+    result.error = error;
+    result.interrupted = error == ERROR_OPERATION_ABORTED;
     return result;
   }
-  const SystemError error = last_error();
-  switch (error) {
-    case ERROR_BROKEN_PIPE:  // the writing end of a pipe is closed: the end, told as an error
-      result.status = ReadStatus::end_of_input;
-      result.error = error;
-      break;
-    case ERROR_HANDLE_EOF: result.status = ReadStatus::end_of_input; break;
-    default:
-      result.status = ReadStatus::failed;
-      result.error = error;
-      result.interrupted = error == ERROR_OPERATION_ABORTED;
-  }
-  return result;
 }
 
 SystemError platform_write_all(SystemHandle handle, const char* bytes, std::size_t length,
@@ -80,7 +101,10 @@ SystemError platform_write_all(SystemHandle handle, const char* bytes, std::size
     if (!::WriteFile(as_handle(handle), bytes + written, call_size(length - written), &count, nullptr)) {
       return last_error();
     }
-    if (count == 0) return ERROR_DISK_FULL;
+    if (count == 0) {
+      return ::GetFileType(as_handle(handle)) == FILE_TYPE_PIPE ? windows::kPipeTookNoBytes
+                                                                : windows::kHandleTookNoBytes;
+    }
     written += count;
   }
   return 0;
