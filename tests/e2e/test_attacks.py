@@ -170,6 +170,57 @@ class NearlyFullFileSystem(VelkTestCase):
         self.assertWholeRecords(result, 16384)
 
 
+class EventDuringAResultRecord(VelkTestCase):
+    """A console event right after the system took a result record only in
+    part: acted on once the record is whole, or once the torn piece is cut
+    back, so the file holds whole records only."""
+
+    def interposed(self, **variables):
+        library = os.environ.get("VELK_INTERPOSED_CALLS")
+        if not library:
+            self.skipTest("the interposed-calls library is not built (sanitizer builds)")
+        return dict(os.environ, LD_PRELOAD=library, **variables)
+
+    def first_result_write(self, table):
+        """The number of the first write to the result file among the run's
+        writes (from 1)."""
+        with tempfile.TemporaryDirectory(prefix="velk-calls-") as directory:
+            log = os.path.join(directory, "calls")
+            run = self.run_velk(files={ex.FAULT_FILE: table}, stdin=b"1\n\n",
+                                environment=self.interposed(VELK_CALLS_LOG=log))
+            self.assertCleanEnd(run)
+            with open(log) as source:
+                lines = source.read().split("\n")
+        result_fd = next(line.split(" ")[1] for line in lines
+                         if line.startswith("open ") and os.path.basename(line.split(" ", 2)[2]) == ex.RESULT_FILE)
+        writes = [line.split(" ")[1] for line in lines if line.startswith("write ")]
+        return writes.index(result_fd) + 1
+
+    def test_an_event_after_a_partial_write(self):
+        # The first record, " 1)  BOORE :" and its line end, is 14 bytes.
+        # Taken in part (half of it, then the rest): the event waits for
+        # the rest.  Taken in part at the file-size limit (10 bytes, then
+        # EFBIG): the event waits for the piece to be cut off.
+        table = ex.fault_file(THOUSAND[:1])
+        console, result = ex.choice_one_run(THOUSAND[:1])
+        first_record = result[:result.index(b"\r\n") + 2]
+        at = self.first_result_write(table)
+        for how, limits, fail, left in (("half, then the rest", [], "write:%d:0" % at, first_record),
+                                        ("to the file-size limit", [(resource.RLIMIT_FSIZE, 10)], None, b"")):
+            for signal_number, word, status in ((signal.SIGINT, b"control-C", -signal.SIGINT),
+                                                (signal.SIGHUP, b"window-CLOSE", 2)):
+                with self.subTest(how=how, word=word):
+                    variables = {"VELK_CALLS_RAISE_AFTER": "write:%d:%d" % (at, signal_number)}
+                    if fail:
+                        variables["VELK_CALLS_FAIL"] = fail
+                    run = self.run_velk(files={ex.FAULT_FILE: table}, stdin=b"1\n\n", limits=limits,
+                                        environment=self.interposed(**variables))
+                    self.assertEqual(run.stderr, b"velk: error (200): program aborting due to %s event\r\n" % word)
+                    self.assertEqual(run.status, status)
+                    self.assertEqual(run.files[ex.RESULT_FILE], left)
+                    self.assertTrue(console.startswith(run.stdout), run.stdout)
+
+
 class NonBlockingStandardDescriptors(VelkTestCase):
     def test_standard_input_with_nothing_typed_yet(self):
         with tempfile.TemporaryDirectory(prefix="velk-nonblocking-") as directory:

@@ -17,6 +17,7 @@
 #include <climits>
 
 #include "runtime/platform/platform.h"
+#include "runtime/platform/posix/event_wait.h"
 
 namespace velk {
 namespace {
@@ -24,6 +25,7 @@ namespace {
 // The mask of the thread that holds the events off, restored by the
 // release.
 sigset_t mask_before_hold;
+bool events_held = false;
 
 // Written once at start-up, before any event is taken.
 ConsoleEventHandler registered_handler = nullptr;
@@ -51,15 +53,8 @@ sigset_t mask_letting_events_in() {
   return mask;
 }
 
-// Waits until standard error polls writable, for at most `timeout` (no
-// limit when null), with the console events let in.  1 when ready (an
-// error or a hang-up included), 0 when the time passed, -1 when a signal
-// (not a console event's: its handler does not return) or a failure of
-// the wait cut it short, with errno set.
 int wait_for_standard_error(const timespec* timeout) {
-  const sigset_t let_in = mask_letting_events_in();
-  pollfd wanted{STDERR_FILENO, POLLOUT, 0};
-  return ::ppoll(&wanted, 1, timeout, &let_in);
+  return wait_letting_events_in(STDERR_FILENO, POLLOUT, timeout);
 }
 
 // `deadline` less the time now, or false when it has passed.
@@ -142,13 +137,25 @@ void platform_register_console_events(ConsoleEventHandler handler) {
   take_signal(SIGHUP);
 }
 
+bool console_events_held() { return events_held; }
+
+int wait_letting_events_in(int fd, short events, const timespec* timeout) {
+  const sigset_t let_in = mask_letting_events_in();
+  pollfd wanted{fd, events, 0};
+  return ::ppoll(&wanted, 1, timeout, &let_in);
+}
+
 void platform_hold_console_events() {
   const sigset_t signals = console_event_signals();
   ::pthread_sigmask(SIG_BLOCK, &signals, &mask_before_hold);
+  events_held = true;
 }
 
 // A signal that came meanwhile is delivered before this returns.
-void platform_release_console_events() { ::pthread_sigmask(SIG_SETMASK, &mask_before_hold, nullptr); }
+void platform_release_console_events() {
+  events_held = false;
+  ::pthread_sigmask(SIG_SETMASK, &mask_before_hold, nullptr);
+}
 
 // A piece is written whole to a pipe that polls writable.
 static_assert(kStandardErrorPiece <= PIPE_BUF);

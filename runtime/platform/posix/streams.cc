@@ -1,16 +1,27 @@
 // Standard descriptors, reading, writing and closing on POSIX.
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "runtime/platform/platform.h"
 #include "runtime/platform/posix/descriptor_wait.h"
+#include "runtime/platform/posix/event_wait.h"
 
 namespace velk {
 namespace {
 
 int as_fd(SystemHandle handle) { return static_cast<int>(handle); }
+
+// Whether a write to `fd` may have to wait for a reader: a pipe, FIFO,
+// terminal or socket may, a regular file or a block device never does.
+bool write_may_wait(int fd) {
+  struct stat status = {};
+  return ::fstat(fd, &status) != 0 || !(S_ISREG(status.st_mode) || S_ISBLK(status.st_mode));
+}
 
 }  // namespace
 
@@ -59,17 +70,29 @@ ReadResult platform_read(SystemHandle handle, char* buffer, std::size_t capacity
 }
 
 // The write is tried first; a non-blocking descriptor that is full is
-// waited for only after it refused.
+// waited for only after it refused.  With the console events held off, a
+// write that may wait for a reader waits for room first with the events
+// let in, and then writes a piece of at most PIPE_BUF bytes, which a pipe
+// that polls writable takes without waiting: an event comes while it
+// waits, never while a piece is on its way.  A write that never waits is
+// made whole with the events held.
 SystemError platform_write_all(SystemHandle handle, const char* bytes, std::size_t length,
                                std::size_t& written) {
   const int fd = as_fd(handle);
+  const bool waits_letting_events_in = console_events_held() && write_may_wait(fd);
   std::size_t left = length;
   while (left > 0) {
-    const ssize_t count = ::write(fd, bytes, left);
+    if (waits_letting_events_in && wait_letting_events_in(fd, POLLOUT, nullptr) < 0) {
+      if (errno == EINTR) continue;
+      written = length - left;
+      return errno;
+    }
+    const ssize_t count =
+        ::write(fd, bytes, waits_letting_events_in ? std::min<std::size_t>(left, PIPE_BUF) : left);
     if (count < 0) {
       const int error = errno;
       if (error == EINTR) continue;
-      if (is_not_ready(error) && wait_until_ready(fd, POLLOUT)) continue;
+      if (is_not_ready(error) && (waits_letting_events_in || wait_until_ready(fd, POLLOUT))) continue;
       written = length - left;
       return error;
     }
