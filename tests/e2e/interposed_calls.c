@@ -25,6 +25,11 @@
  *                          allocator, mmap, fork, dl_iterate_phdr, open,
  *                          readlink, thread creation) ends the process with
  *                          status 77 and names the call on standard error.
+ *   VELK_CALLS_TERMINAL_ANSWERS=1
+ *                          tcgetattr succeeds on a terminal that has hung
+ *                          up, as it does for a moment after the other end
+ *                          of a pseudo-terminal closed: only poll's POLLHUP
+ *                          then tells the hang-up.
  *   VELK_CALLS_CLOSE_FAILS_IN_HANDLER=1
  *                          a close inside the handler releases the
  *                          descriptor but fails with EIO.
@@ -43,7 +48,9 @@
 #include <string.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
+#include <termios.h>
 #include <unistd.h>
 
 extern void *__libc_malloc(size_t);
@@ -60,7 +67,7 @@ static int counts[k_kinds];
 static int fail_kind = -1, fail_at, fail_outcome;
 static int raise_kind = -1, raise_at, raise_signal;
 static int raise_after_kind = -1, raise_after_at, raise_after_signal;
-static int guard, close_fails_in_handler;
+static int guard, close_fails_in_handler, terminal_answers;
 static volatile sig_atomic_t in_handler;
 static const char *log_path;
 static char log_text[1 << 16];
@@ -101,6 +108,7 @@ static void configure(void) {
                      &raise_after_signal);
   guard = getenv("VELK_CALLS_GUARD") != NULL;
   close_fails_in_handler = getenv("VELK_CALLS_CLOSE_FAILS_IN_HANDLER") != NULL;
+  terminal_answers = getenv("VELK_CALLS_TERMINAL_ANSWERS") != NULL;
 }
 
 static void note(const char *format, ...) {
@@ -228,6 +236,16 @@ static off_t seek_file(int fd, off_t offset, int whence) {
 
 off_t lseek(int fd, off_t offset, int whence) { return seek_file(fd, offset, whence); }
 off_t lseek64(int fd, off_t offset, int whence) { return seek_file(fd, offset, whence); }
+
+int tcgetattr(int fd, struct termios *settings) {
+  configure();
+  const int answered = (int)syscall(SYS_ioctl, fd, TCGETS, settings);
+  if (answered != 0 && errno == EIO && terminal_answers) {
+    memset(settings, 0, sizeof *settings);
+    return 0;
+  }
+  return answered;
+}
 
 int flock(int fd, int operation) {
   const int outcome = outcome_of(k_flock);

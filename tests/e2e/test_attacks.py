@@ -559,6 +559,37 @@ def wait_until_waiting(test, pid, fd, transfer, words):
     test.fail("the %s descriptor %d never blocked" % (words, fd))
 
 
+class HungUpTerminal(VelkTestCase):
+    """A terminal whose other end has closed, with the hang-up signal
+    ignored (as nohup leaves it): only the read tells the hang-up."""
+
+    def test_pollhup_alone_is_window_close_and_holds_other_events_off(self):
+        # tcgetattr still answers, as it does for a moment after the other
+        # end closed: POLLHUP alone says the terminal hung up, so the read
+        # that ends is window-CLOSE (2), not the end of input or a failed
+        # read.  An interrupt raised as its line is written waits: the line
+        # is whole and the status stays 2.
+        library = os.environ.get("VELK_INTERPOSED_CALLS")
+        if not library:
+            self.skipTest("the interposed-calls library is not built (sanitizer builds)")
+        for second in (None, signal.SIGINT, signal.SIGQUIT):
+            with self.subTest(second=second and second.name), \
+                    tempfile.TemporaryDirectory(prefix="velk-hung-up-") as directory:
+                with open(os.path.join(directory, ex.FAULT_FILE), "wb") as out:
+                    out.write(ex.fault_file(THOUSAND[:1]))
+                environment = dict(os.environ, LD_PRELOAD=library, VELK_CALLS_TERMINAL_ANSWERS="1")
+                if second is not None:
+                    environment["VELK_CALLS_RAISE"] = "report:1:%d" % second
+                session = TerminalSession(velk_command(os.path.realpath(self.velk)), directory,
+                                          ignored=(signal.SIGHUP,), environment=velk_environment(environment))
+                self.assertTrue(session.wait_for(b" **********************"), "no menu; screen: %r" % session.screen)
+                wait_until_reading(self, session.process.pid, 0)
+                session.hang_up()
+                err, status = session.finish()
+                self.assertEqual(err, b"velk: error (200): program aborting due to window-CLOSE event\r\n")
+                self.assertEqual(status, 2)
+
+
 class EventDuringTheFailuresReport(VelkTestCase):
     def test_a_hang_up_keeps_the_failures_lines(self):
         # Standard output on a full device fails the first record (message
