@@ -652,6 +652,30 @@ class EventDuringTheFailuresReport(VelkTestCase):
                 self.assertEqual(run.status, status)
 
 
+class NoDescriptorLeft(VelkTestCase):
+    def test_the_traceback_raises_the_limit_for_the_program_file(self):
+        # As `prlimit --nofile=0:1024` on the run at the menu, then the end
+        # of input: the traceback's helper has no descriptor to read the
+        # program's debug information with, and raises its own limit.
+        with tempfile.TemporaryDirectory(prefix="velk-nofile-") as directory:
+            with open(os.path.join(directory, ex.FAULT_FILE), "wb") as out:
+                out.write(ex.fault_file(THOUSAND[:1]))
+            process = subprocess.Popen(velk_command(os.path.realpath(self.velk)), cwd=directory,
+                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            try:
+                read_until(process.stdout.fileno(), ex.MENU)
+                wait_until_reading(self, process.pid, 0)
+                resource.prlimit(process.pid, resource.RLIMIT_NOFILE, (0, 1024))
+                out, err = process.communicate(timeout=30)
+            finally:
+                process.kill()
+                process.communicate()
+        head = channel_message(24, "end-of-file during read", -4, "CONIN$") + TRACEBACK_HEADER
+        self.assertEqual(err[:len(head)], head)
+        self.assertIn("VELK", [row.routine for row in traceback_rows(err)], err)
+        self.assertEqual(process.returncode, 24)
+
+
 class DeletedProgramFile(VelkTestCase):
     def test_the_image_column_names_the_file_without_the_suffix(self):
         with tempfile.TemporaryDirectory(prefix="velk-deleted-") as directory:

@@ -82,10 +82,10 @@ SystemError platform_write_all(SystemHandle handle, const char* bytes, std::size
   const bool waits_letting_events_in = console_events_held() && write_may_wait(fd);
   std::size_t left = length;
   while (left > 0) {
-    if (waits_letting_events_in && wait_letting_events_in(fd, POLLOUT, nullptr) < 0) {
-      if (errno == EINTR) continue;
-      written = length - left;
-      return errno;
+    // A wait that fails (EINVAL under a descriptor limit of 0) leaves the
+    // write to tell.
+    if (waits_letting_events_in && wait_letting_events_in(fd, POLLOUT, nullptr) < 0 && errno == EINTR) {
+      continue;
     }
     const ssize_t count =
         ::write(fd, bytes, waits_letting_events_in ? std::min<std::size_t>(left, PIPE_BUF) : left);
