@@ -331,6 +331,37 @@ TEST(ConsoleEvents, AnEventEndsTheRunWhenStandardErrorTakesNothing) {
   }
 }
 
+// The event's wait for a blocked standard error lasts its whole 2 s, the
+// last fraction of a second included: drained 1.5 s into the wait,
+// standard error takes the line.
+TEST(ConsoleEvents, AStandardErrorDrainedWithinTheBoundTakesTheLine) {
+  VELK_SKIP_UNDER_EMULATOR("/proc/PID/syscall shows qemu-user's own system calls");
+  const auto run = run_in_child(
+      [] {
+        register_console_event_handler();
+        ::fcntl(STDERR_FILENO, F_SETFL, O_NONBLOCK);
+        const std::string piece(4096, 'x');
+        while (::write(STDERR_FILENO, piece.data(), piece.size()) > 0) {
+        }
+        ::fcntl(STDERR_FILENO, F_SETFL, 0);
+        hand_over_console_hang_up();
+        ::_exit(99);
+      },
+      [&](pid_t child) {
+        for (int i = 0; i < 1000 && !waits_for_standard_error(child); ++i) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(waits_for_standard_error(child)) << "the report never waited for standard error";
+        // The wait began before it was seen: 1.5 s from here is at most
+        // 1.5 s into it.  The drain starts when this returns.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      });
+  EXPECT_TRUE(exited_with(run, 2)) << run.status;
+  const std::string line = "velk: error (200): program aborting due to window-CLOSE event\r\n";
+  ASSERT_GE(run.error_output.size(), line.size());
+  EXPECT_EQ(run.error_output.substr(run.error_output.size() - line.size()), line);
+}
+
 // Once an event has claimed the end (on Windows, on a thread beside the
 // program's), a console channel that its closing closed is not connected
 // again to the standard handle: the statement's thread stops instead.
