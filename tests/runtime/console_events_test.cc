@@ -175,6 +175,23 @@ TEST(ConsoleEvents, EventDuringTheProgramsOwnEndReportsAndEndsWithItsStatus) {
   }
 }
 
+// Once the program has taken the end of the process (its exit comes next),
+// an event that comes writes nothing and leaves the program's own status.
+TEST(ConsoleEvents, EventAfterTheProgramTookTheProcessEndLeavesItsStatus) {
+  for (const int signal_number : {SIGINT, SIGQUIT, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    const auto run = run_in_child([signal_number] {
+      register_console_event_handler();
+      claim_run_end(RunEnder::program);
+      if (take_process_end(kProgramEnds) != kNobodyEnds) ::_exit(90);
+      ::raise(signal_number);
+      ::_exit(7);
+    });
+    EXPECT_TRUE(exited_with(run, 7)) << "status " << run.status << " (90: the end was taken already)";
+    EXPECT_EQ(run.error_output, "");
+  }
+}
+
 // An event that comes while the events are held off is taken at the
 // release, not before.
 TEST(ConsoleEvents, AHeldEventIsTakenRightAfterTheRelease) {
