@@ -186,6 +186,13 @@ TEST(Traceback, ProgramRoutinesShowTheirCallLines) {
   const std::uintptr_t pc = std::stoul(f.pc, nullptr, 16);
   EXPECT_GT(pc, start);
   EXPECT_LT(pc, start + 256);
+
+  // The helper's own work (the walk, and the call that runs it apart) is
+  // left out: the first row is the call of the helper in write_traceback.
+  const std::uintptr_t reporter = reinterpret_cast<std::uintptr_t>(&write_traceback) - program_load_bias();
+  const std::uintptr_t first = std::stoul(rows[0].pc, nullptr, 16);
+  EXPECT_GT(first, reporter) << captured;
+  EXPECT_LT(first, reporter + 256) << captured;
 }
 
 TEST(Traceback, InlinedCallShowsTheLineInTheRoutineItsFrameBelongsTo) {
