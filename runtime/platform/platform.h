@@ -68,7 +68,9 @@ ReadResult platform_read(SystemHandle handle, char* buffer, std::size_t capacity
 // (after an interruption, and once a full non-blocking handle has room).
 // Returns 0, or the system's error when a call fails, with the bytes that
 // went out before it in `written`; a call that writes nothing counts as a
-// full medium (ENOSPC, ERROR_DISK_FULL).
+// full medium (ENOSPC, ERROR_DISK_FULL).  Called with the console events
+// held off, a write that waits for room lets them in while it waits (on
+// POSIX; on Windows an event waits for the hold a bounded time instead).
 SystemError platform_write_all(SystemHandle handle, const char* bytes, std::size_t length,
                                std::size_t& written);
 
