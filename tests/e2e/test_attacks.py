@@ -694,6 +694,21 @@ class DeletedProgramFile(VelkTestCase):
         self.assertNotIn(b"(deleted", err)
 
 
+class ProgramFileNamedWithControls(VelkTestCase):
+    def test_the_image_column_shows_them_as_question_marks(self):
+        # A copy named with an escape sequence and a line feed: the
+        # traceback shows them as a message line shows a name.
+        with tempfile.TemporaryDirectory(prefix="velk-named-") as directory:
+            copy = os.path.join(directory, "v\x1b[2Jk\ncopy")
+            shutil.copy(os.path.realpath(self.velk), copy)
+            process = subprocess.run(velk_command(copy), cwd=directory, input=b"", capture_output=True,
+                                     timeout=30)
+        self.assertEqual(process.returncode, 24)
+        self.assertNotIn(b"\x1b", process.stderr)
+        images = [row.image for row in traceback_rows(process.stderr)]
+        self.assertIn("v?[2Jk?copy", images, process.stderr)
+
+
 class ProgramFileOutOfReach(VelkTestCase):
     def test_the_traceback_names_the_routines_without_proc(self):
         # A tmpfs over /proc in a mount namespace of the run's own: the
