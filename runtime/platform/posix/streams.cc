@@ -18,9 +18,18 @@ int as_fd(SystemHandle handle) { return static_cast<int>(handle); }
 
 // Whether a write to `fd` may have to wait for a reader: a pipe, FIFO,
 // terminal or socket may, a regular file or a block device never does.
+// Asked once for the descriptor that records go to, record after record,
+// and again once it is closed.
+int known_fd = -1;
+bool known_may_wait = true;
+
 bool write_may_wait(int fd) {
-  struct stat status = {};
-  return ::fstat(fd, &status) != 0 || !(S_ISREG(status.st_mode) || S_ISBLK(status.st_mode));
+  if (fd != known_fd) {
+    struct stat status = {};
+    known_may_wait = ::fstat(fd, &status) != 0 || !(S_ISREG(status.st_mode) || S_ISBLK(status.st_mode));
+    known_fd = fd;
+  }
+  return known_may_wait;
 }
 
 }  // namespace
@@ -132,6 +141,7 @@ void platform_seek(SystemHandle handle, std::int64_t offset) {
 // same, and must not be tried again: the number may be another file's by
 // then.
 SystemError platform_close(SystemHandle handle) {
+  if (as_fd(handle) == known_fd) known_fd = -1;
   return ::close(as_fd(handle)) == 0 || errno == EINTR ? 0 : errno;
 }
 
