@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 
 #include "runtime/platform/platform.h"
@@ -19,17 +20,28 @@ int as_fd(SystemHandle handle) { return static_cast<int>(handle); }
 // Whether a write to `fd` may have to wait for a reader: a pipe, FIFO,
 // terminal or socket may, a regular file or a block device never does.
 // Asked once for the descriptor that records go to, record after record,
-// and again once it is closed.
-int known_fd = -1;
-bool known_may_wait = true;
+// and again once it is closed.  The descriptor and the answer are kept in
+// one atomic word (the descriptor times two, plus one when it may wait), as
+// an event's closing may close the descriptor on another thread, or in the
+// signal's handler.
+constexpr int kNoneKnown = -1;
+std::atomic<int> known_descriptor{kNoneKnown};
 
 bool write_may_wait(int fd) {
-  if (fd != known_fd) {
-    struct stat status = {};
-    known_may_wait = ::fstat(fd, &status) != 0 || !(S_ISREG(status.st_mode) || S_ISBLK(status.st_mode));
-    known_fd = fd;
+  const int known = known_descriptor.load(std::memory_order_relaxed);
+  if (known != kNoneKnown && known / 2 == fd) return known % 2 == 1;
+  struct stat status = {};
+  const bool may_wait = ::fstat(fd, &status) != 0 || !(S_ISREG(status.st_mode) || S_ISBLK(status.st_mode));
+  known_descriptor.store(fd * 2 + (may_wait ? 1 : 0), std::memory_order_relaxed);
+  return may_wait;
+}
+
+// Forgets what was known of `fd`, which is being closed.
+void forget_descriptor(int fd) {
+  int known = known_descriptor.load(std::memory_order_relaxed);
+  if (known != kNoneKnown && known / 2 == fd) {
+    known_descriptor.compare_exchange_strong(known, kNoneKnown, std::memory_order_relaxed);
   }
-  return known_may_wait;
 }
 
 }  // namespace
@@ -90,18 +102,24 @@ SystemError platform_write_all(SystemHandle handle, const char* bytes, std::size
   const int fd = as_fd(handle);
   const bool waits_letting_events_in = console_events_held() && write_may_wait(fd);
   std::size_t left = length;
+  bool wait_failed = false;
   while (left > 0) {
     // A wait that fails (EINVAL under a descriptor limit of 0) leaves the
     // write to tell.
-    if (waits_letting_events_in && wait_letting_events_in(fd, POLLOUT, nullptr) < 0 && errno == EINTR) {
-      continue;
+    if (waits_letting_events_in) {
+      const int ready = wait_letting_events_in(fd, POLLOUT, nullptr);
+      if (ready < 0 && errno == EINTR) continue;
+      wait_failed = ready < 0;
     }
     const ssize_t count =
         ::write(fd, bytes, waits_letting_events_in ? std::min<std::size_t>(left, PIPE_BUF) : left);
     if (count < 0) {
       const int error = errno;
       if (error == EINTR) continue;
-      if (is_not_ready(error) && (waits_letting_events_in || wait_until_ready(fd, POLLOUT))) continue;
+      if (is_not_ready(error) &&
+          ((waits_letting_events_in && !wait_failed) || wait_until_ready(fd, POLLOUT))) {
+        continue;
+      }
       written = length - left;
       return error;
     }
@@ -141,7 +159,7 @@ void platform_seek(SystemHandle handle, std::int64_t offset) {
 // same, and must not be tried again: the number may be another file's by
 // then.
 SystemError platform_close(SystemHandle handle) {
-  if (as_fd(handle) == known_fd) known_fd = -1;
+  forget_descriptor(as_fd(handle));
   return ::close(as_fd(handle)) == 0 || errno == EINTR ? 0 : errno;
 }
 
