@@ -109,6 +109,7 @@ void take_console_event(int signal_number) {
 // Takes an event that came while the events were held off: its signal
 // again, now that the handler acts on it.
 void take_held_event() {
+  if (held_signal.load() == 0) return;  // as nearly always: no exchange then
   if (const int signal_number = held_signal.exchange(0); signal_number != 0) ::raise(signal_number);
 }
 
