@@ -36,6 +36,16 @@ bool write_may_wait(int fd) {
   return may_wait;
 }
 
+// True when `fd` polls writable now (an error or a hang-up included, which
+// the write then meets), or when it cannot be polled at all.
+bool polls_writable(int fd) {
+  pollfd wanted{fd, POLLOUT, 0};
+  int ready;
+  while ((ready = ::poll(&wanted, 1, 0)) < 0 && errno == EINTR) {
+  }
+  return ready != 0;
+}
+
 // Forgets what was known of `fd`, which is being closed.
 void forget_descriptor(int fd) {
   int known = known_descriptor.load(std::memory_order_relaxed);
@@ -104,9 +114,11 @@ SystemError platform_write_all(SystemHandle handle, const char* bytes, std::size
   std::size_t left = length;
   bool wait_failed = false;
   while (left > 0) {
-    // A wait that fails (EINVAL under a descriptor limit of 0) leaves the
-    // write to tell.
-    if (waits_letting_events_in) {
+    // Only a descriptor that has no room yet is waited for: one that polls
+    // writable (as standard error does once the failure's lines waited for
+    // it) lets no event in before its piece.  A wait that fails (EINVAL
+    // under a descriptor limit of 0) leaves the write to tell.
+    if (waits_letting_events_in && !polls_writable(fd)) {
       const int ready = wait_letting_events_in(fd, POLLOUT, nullptr);
       if (ready < 0 && errno == EINTR) continue;
       wait_failed = ready < 0;
