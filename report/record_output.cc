@@ -28,36 +28,40 @@ char* start_long_record(ChannelStatement& statement, std::size_t length) {
 
 // A record the system took only in part leaves a piece of it in the file:
 // the file holds whole records only, so the piece is cut off again (back to
-// the end of the last whole record).  Only a file channel: what reached the
-// console cannot be taken back.  Should the cut itself fail, the write's
-// own failure is still the one reported.  A console event that came
-// during the cut would end the process with the piece in the file: the
-// events are held off until the cut is made.  (One that comes after the
-// failed write and before the hold still ends it with the piece left.)
-void cut_back_torn_record(const Channel& channel, std::size_t written_part) {
-  if (written_part == 0 || channel.number == kConsoleOutputChannel) return;
-  const HeldConsoleEvents held;
-  platform_cut_back(channel.handle, written_part);
-}
-
-[[noreturn]] void fail_write(ChannelStatement& statement, SystemError error, std::size_t written_part) {
+// the end of the last whole record).  Should the cut itself fail, the
+// write's own failure is still the one reported.  What reached the console
+// cannot be taken back, nor can what a pipe or terminal took: nothing is
+// cut there.
+[[noreturn]] void fail_write(ChannelStatement& statement, SystemError error) {
   Channel& channel = statement.channel();
   // A closed terminal is the window-CLOSE event, not a failed write.
   if (channel.number == kConsoleOutputChannel && console_hung_up()) {
     statement.end();
     hand_over_console_hang_up();
   }
-  cut_back_torn_record(channel, written_part);
   channel.saved_error = error;
   REPORT_CONDITION(severe(Message::write_error), {.statement = &statement});
   std::abort();  // a severe condition does not return
 }
 
 // Hands `length` bytes, the terminator included, to the system at once.
+// For a file channel the console events are held off from the write until
+// a torn record is cut back, and acted on right after: an event cannot
+// leave a piece of a record in the file.  Where the write waits for room
+// (a terminal), the events are let in while it waits.  The console takes
+// events at any moment and keeps what the system took.
 void hand_over(ChannelStatement& statement, const char* bytes, std::size_t length) {
+  const Channel& channel = statement.channel();
   std::size_t written = 0;
-  const SystemError error = platform_write_all(statement.channel().handle, bytes, length, written);
-  if (error != 0) fail_write(statement, error, written);
+  SystemError error = 0;
+  if (channel.number == kConsoleOutputChannel) {
+    error = platform_write_all(channel.handle, bytes, length, written);
+  } else {
+    const HeldConsoleEvents held;
+    error = platform_write_all(channel.handle, bytes, length, written);
+    if (error != 0 && written != 0) platform_cut_back(channel.handle, written);
+  }
+  if (error != 0) fail_write(statement, error);
 }
 
 void end_line(char* record, std::size_t length) {

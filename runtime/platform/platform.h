@@ -71,6 +71,9 @@ ReadResult platform_read(SystemHandle handle, char* buffer, std::size_t capacity
 // nothing counts as a full medium on POSIX (ENOSPC); Windows has no error
 // to give for it (a full pipe in no-wait mode), and gives a code of the
 // program's own, whose text (platform_system_text) says what happened.
+// Called with the console events held off, a write that waits for room
+// lets them in while it waits (on POSIX; on Windows an event waits for the
+// hold a bounded time instead).
 SystemError platform_write_all(SystemHandle handle, const char* bytes, std::size_t length,
                                std::size_t& written);
 
@@ -245,8 +248,9 @@ void platform_register_console_events(ConsoleEventHandler handler);
 // An event whose handling began before the hold is not held.  Where events
 // come on threads of their own (Windows), an event waits for a hold some
 // 2 s at most, then goes on: a hold that lasts longer is a write that
-// standard error does not take.  Not nested; on POSIX the calling thread's
-// signal mask is restored by the release.
+// standard error does not take.  Not nested.  On POSIX the hold makes no
+// system call: the signal's handler keeps an event that comes meanwhile,
+// and the release acts on it.
 void platform_hold_console_events();
 void platform_release_console_events();
 
@@ -270,9 +274,9 @@ bool platform_control_c_disabled();
 inline constexpr std::size_t kStandardErrorPiece = 4096;
 
 // Called with the console events held off: waits until standard error can
-// take a piece, letting the events in meanwhile (on POSIX the console
-// signals are unblocked for the wait alone, so one that comes is handled
-// then, and never between the caller's take of a piece and its write).
+// take a piece, letting the events in meanwhile (on POSIX the hold is
+// lifted for the wait alone, so one that comes is handled then, and never
+// between the caller's take of a piece and its write).
 // Where events come on threads of their own (Windows), returns at once: an
 // event waits for the hold to end (a bounded time) instead.  An error or a
 // hang-up of standard error counts as ready: the write then fails.

@@ -1,6 +1,7 @@
 #include "runtime/traceback/traceback_layout.h"
 
 #include "runtime/failure/bounded_text.h"
+#include "runtime/failure/shown_name.h"
 
 namespace velk {
 namespace {
@@ -15,6 +16,16 @@ void put_hex8(BoundedText& out, std::uint32_t value) {
     value >>= 4;
   }
   out.put(std::string_view(digits, sizeof digits));
+}
+
+// The image's file name in its column, as a message line shows a name: a
+// program file may be named with bytes that a terminal takes as commands.
+void put_image(BoundedText& out, std::string_view module) {
+  constexpr std::size_t kWidth = kImageColumn - kColumnGap;
+  char shown[kWidth];
+  BoundedText name(shown, sizeof shown);
+  put_shown_name(name, module.empty() ? kUnknown : module);
+  out.put_left(std::string_view(shown, name.size()), kWidth);
 }
 
 }  // namespace
@@ -33,7 +44,7 @@ std::size_t write_traceback_header(char* out, std::size_t capacity) {
 std::size_t write_traceback_row(const TracebackRow& row, char* out, std::size_t capacity) {
   const bool known = !row.routine.empty();
   BoundedText text(out, capacity);
-  text.put_left(row.module.empty() ? kUnknown : row.module, kImageColumn - kColumnGap);
+  put_image(text, row.module);
   text.put_blanks(kColumnGap);
   put_hex8(text, row.pc);
   text.put_blanks(kColumnGap);

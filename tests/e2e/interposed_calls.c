@@ -16,11 +16,20 @@
  *                          lseek, and "report" (a write to standard
  *                          error), are counted for this alone: they are
  *                          not logged and never made to fail.
+ *   VELK_CALLS_RAISE_AFTER=kind:n:signal
+ *                          as VELK_CALLS_RAISE, but the signal is raised
+ *                          once the call has returned (read and write): a
+ *                          console event right after a partial write, say.
  *   VELK_CALLS_GUARD=1     while a console-event signal's handler runs, a
  *                          call that is not safe in a signal handler (the
  *                          allocator, mmap, fork, dl_iterate_phdr, open,
  *                          readlink, thread creation) ends the process with
  *                          status 77 and names the call on standard error.
+ *   VELK_CALLS_TERMINAL_ANSWERS=1
+ *                          tcgetattr succeeds on a terminal that has hung
+ *                          up, as it does for a moment after the other end
+ *                          of a pseudo-terminal closed: only poll's POLLHUP
+ *                          then tells the hang-up.
  *   VELK_CALLS_CLOSE_FAILS_IN_HANDLER=1
  *                          a close inside the handler releases the
  *                          descriptor but fails with EIO.
@@ -39,7 +48,9 @@
 #include <string.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
+#include <termios.h>
 #include <unistd.h>
 
 extern void *__libc_malloc(size_t);
@@ -55,7 +66,8 @@ static int configured;
 static int counts[k_kinds];
 static int fail_kind = -1, fail_at, fail_outcome;
 static int raise_kind = -1, raise_at, raise_signal;
-static int guard, close_fails_in_handler;
+static int raise_after_kind = -1, raise_after_at, raise_after_signal;
+static int guard, close_fails_in_handler, terminal_answers;
 static volatile sig_atomic_t in_handler;
 static const char *log_path;
 static char log_text[1 << 16];
@@ -92,8 +104,11 @@ static void configure(void) {
   log_path = getenv("VELK_CALLS_LOG");
   parse_call_setting(getenv("VELK_CALLS_FAIL"), &fail_kind, &fail_at, &fail_outcome);
   parse_call_setting(getenv("VELK_CALLS_RAISE"), &raise_kind, &raise_at, &raise_signal);
+  parse_call_setting(getenv("VELK_CALLS_RAISE_AFTER"), &raise_after_kind, &raise_after_at,
+                     &raise_after_signal);
   guard = getenv("VELK_CALLS_GUARD") != NULL;
   close_fails_in_handler = getenv("VELK_CALLS_CLOSE_FAILS_IN_HANDLER") != NULL;
+  terminal_answers = getenv("VELK_CALLS_TERMINAL_ANSWERS") != NULL;
 }
 
 static void note(const char *format, ...) {
@@ -113,6 +128,17 @@ static int outcome_of(enum kind kind) {
   return (int)kind == fail_kind && n == fail_at ? fail_outcome : -1;
 }
 
+/* Returns `result` of the call of `kind` just made, first raising the
+ * signal when it is the one VELK_CALLS_RAISE_AFTER names. */
+static ssize_t returned(enum kind kind, ssize_t result) {
+  if ((int)kind == raise_after_kind && counts[kind] == raise_after_at) {
+    const int saved = errno;
+    raise(raise_after_signal);
+    errno = saved;
+  }
+  return result;
+}
+
 static void unsafe(const char *name) {
   if (!guard || !in_handler) return;
   static const char text[] = "interposed: unsafe call in a signal handler: ";
@@ -127,7 +153,7 @@ ssize_t read(int fd, void *buffer, size_t count) {
   note("read %d\n", fd);
   if (outcome > 0) return errno = outcome, -1;
   if (outcome == 0 && count > 1) count = 1;
-  return syscall(SYS_read, fd, buffer, count);
+  return returned(k_read, syscall(SYS_read, fd, buffer, count));
 }
 
 ssize_t write(int fd, const void *buffer, size_t count) {
@@ -139,7 +165,7 @@ ssize_t write(int fd, const void *buffer, size_t count) {
   note("write %d\n", fd);
   if (outcome > 0) return errno = outcome, -1;
   if (outcome == 0 && count > 1) count /= 2;
-  return syscall(SYS_write, fd, buffer, count);
+  return returned(k_write, syscall(SYS_write, fd, buffer, count));
 }
 
 /* open and openat count as one kind; the log names the file as given,
@@ -212,6 +238,16 @@ static off_t seek_file(int fd, off_t offset, int whence) {
 
 off_t lseek(int fd, off_t offset, int whence) { return seek_file(fd, offset, whence); }
 off_t lseek64(int fd, off_t offset, int whence) { return seek_file(fd, offset, whence); }
+
+int tcgetattr(int fd, struct termios *settings) {
+  configure();
+  const int answered = (int)syscall(SYS_ioctl, fd, TCGETS, settings);
+  if (answered != 0 && errno == EIO && terminal_answers) {
+    memset(settings, 0, sizeof *settings);
+    return 0;
+  }
+  return answered;
+}
 
 int flock(int fd, int operation) {
   const int outcome = outcome_of(k_flock);

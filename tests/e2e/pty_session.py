@@ -29,15 +29,16 @@ def _take_the_terminal(ignored):
 
 
 class TerminalSession:
-    def __init__(self, command, directory, stdout=None, ignored=()):
+    def __init__(self, command, directory, stdout=None, ignored=(), environment=None):
         """Runs `command` (the program and its arguments) in `directory`,
         with standard output on the terminal too unless `stdout` (an open
-        file) is given, and the console signals `ignored` set to be ignored."""
+        file) is given, the console signals `ignored` set to be ignored, and
+        `environment` (a dict) as its whole environment if given."""
         self.master, terminal = os.openpty()
         try:
             self.process = subprocess.Popen(
                 command, cwd=directory, stdin=terminal, stdout=terminal if stdout is None else stdout,
-                stderr=subprocess.PIPE, start_new_session=True,
+                stderr=subprocess.PIPE, start_new_session=True, env=environment,
                 preexec_fn=lambda: _take_the_terminal(ignored))
         finally:
             os.close(terminal)

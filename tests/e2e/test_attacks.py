@@ -168,6 +168,57 @@ class NearlyFullFileSystem(VelkTestCase):
         self.assertWholeRecords(result, 16384)
 
 
+class EventDuringAResultRecord(VelkTestCase):
+    """A console event right after the system took a result record only in
+    part: acted on once the record is whole, or once the torn piece is cut
+    back, so the file holds whole records only."""
+
+    def interposed(self, **variables):
+        library = os.environ.get("VELK_INTERPOSED_CALLS")
+        if not library:
+            self.skipTest("the interposed-calls library is not built (sanitizer builds)")
+        return dict(os.environ, LD_PRELOAD=library, **variables)
+
+    def first_result_write(self, table):
+        """The number of the first write to the result file among the run's
+        writes (from 1)."""
+        with tempfile.TemporaryDirectory(prefix="velk-calls-") as directory:
+            log = os.path.join(directory, "calls")
+            run = self.run_velk(files={ex.FAULT_FILE: table}, stdin=b"1\n\n",
+                                environment=self.interposed(VELK_CALLS_LOG=log))
+            self.assertCleanEnd(run)
+            with open(log) as source:
+                lines = source.read().split("\n")
+        result_fd = next(line.split(" ")[1] for line in lines
+                         if line.startswith("open ") and os.path.basename(line.split(" ", 2)[2]) == ex.RESULT_FILE)
+        writes = [line.split(" ")[1] for line in lines if line.startswith("write ")]
+        return writes.index(result_fd) + 1
+
+    def test_an_event_after_a_partial_write(self):
+        # The first record, " 1)  BOORE :" and its line end, is 14 bytes.
+        # Taken in part (half of it, then the rest): the event waits for
+        # the rest.  Taken in part at the file-size limit (10 bytes, then
+        # EFBIG): the event waits for the piece to be cut off.
+        table = ex.fault_file(THOUSAND[:1])
+        console, result = ex.choice_one_run(THOUSAND[:1])
+        first_record = result[:result.index(b"\r\n") + 2]
+        at = self.first_result_write(table)
+        for how, limits, fail, left in (("half, then the rest", [], "write:%d:0" % at, first_record),
+                                        ("to the file-size limit", [(resource.RLIMIT_FSIZE, 10)], None, b"")):
+            for signal_number, word, status in ((signal.SIGINT, b"control-C", -signal.SIGINT),
+                                                (signal.SIGHUP, b"window-CLOSE", 2)):
+                with self.subTest(how=how, word=word):
+                    variables = {"VELK_CALLS_RAISE_AFTER": "write:%d:%d" % (at, signal_number)}
+                    if fail:
+                        variables["VELK_CALLS_FAIL"] = fail
+                    run = self.run_velk(files={ex.FAULT_FILE: table}, stdin=b"1\n\n", limits=limits,
+                                        environment=self.interposed(**variables))
+                    self.assertEqual(run.stderr, b"velk: error (200): program aborting due to %s event\r\n" % word)
+                    self.assertEqual(run.status, status)
+                    self.assertEqual(run.files[ex.RESULT_FILE], left)
+                    self.assertTrue(console.startswith(run.stdout), run.stdout)
+
+
 class NonBlockingStandardDescriptors(VelkTestCase):
     def test_standard_input_with_nothing_typed_yet(self):
         with tempfile.TemporaryDirectory(prefix="velk-nonblocking-") as directory:
@@ -583,6 +634,37 @@ def wait_until_waiting(test, pid, fd, transfer, words):
     test.fail("the %s descriptor %d never blocked" % (words, fd))
 
 
+class HungUpTerminal(VelkTestCase):
+    """A terminal whose other end has closed, with the hang-up signal
+    ignored (as nohup leaves it): only the read tells the hang-up."""
+
+    def test_pollhup_alone_is_window_close_and_holds_other_events_off(self):
+        # tcgetattr still answers, as it does for a moment after the other
+        # end closed: POLLHUP alone says the terminal hung up, so the read
+        # that ends is window-CLOSE (2), not the end of input or a failed
+        # read.  An interrupt raised as its line is written waits: the line
+        # is whole and the status stays 2.
+        library = os.environ.get("VELK_INTERPOSED_CALLS")
+        if not library:
+            self.skipTest("the interposed-calls library is not built (sanitizer builds)")
+        for second in (None, signal.SIGINT, signal.SIGQUIT):
+            with self.subTest(second=second and second.name), \
+                    tempfile.TemporaryDirectory(prefix="velk-hung-up-") as directory:
+                with open(os.path.join(directory, ex.FAULT_FILE), "wb") as out:
+                    out.write(ex.fault_file(THOUSAND[:1]))
+                environment = dict(os.environ, LD_PRELOAD=library, VELK_CALLS_TERMINAL_ANSWERS="1")
+                if second is not None:
+                    environment["VELK_CALLS_RAISE"] = "report:1:%d" % second
+                session = TerminalSession(velk_command(os.path.realpath(self.velk)), directory,
+                                          ignored=(signal.SIGHUP,), environment=velk_environment(environment))
+                self.assertTrue(session.wait_for(b" **********************"), "no menu; screen: %r" % session.screen)
+                wait_until_reading(self, session.process.pid, 0)
+                session.hang_up()
+                err, status = session.finish()
+                self.assertEqual(err, b"velk: error (200): program aborting due to window-CLOSE event\r\n")
+                self.assertEqual(status, 2)
+
+
 class EventDuringTheFailuresReport(VelkTestCase):
     def test_a_hang_up_keeps_the_failures_lines(self):
         # Standard output on a full device fails the first record (message
@@ -641,6 +723,30 @@ class EventDuringTheFailuresReport(VelkTestCase):
                 self.assertEqual(run.status, status)
 
 
+class NoDescriptorLeft(VelkTestCase):
+    def test_the_traceback_raises_the_limit_for_the_program_file(self):
+        # As `prlimit --nofile=0:1024` on the run at the menu, then the end
+        # of input: the traceback's helper has no descriptor to read the
+        # program's debug information with, and raises its own limit.
+        with tempfile.TemporaryDirectory(prefix="velk-nofile-") as directory:
+            with open(os.path.join(directory, ex.FAULT_FILE), "wb") as out:
+                out.write(ex.fault_file(THOUSAND[:1]))
+            process = subprocess.Popen(velk_command(os.path.realpath(self.velk)), cwd=directory,
+                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            try:
+                read_until(process.stdout.fileno(), ex.MENU)
+                wait_until_reading(self, process.pid, 0)
+                resource.prlimit(process.pid, resource.RLIMIT_NOFILE, (0, 1024))
+                out, err = process.communicate(timeout=30)
+            finally:
+                process.kill()
+                process.communicate()
+        head = channel_message(24, "end-of-file during read", -4, "CONIN$") + TRACEBACK_HEADER
+        self.assertEqual(err[:len(head)], head)
+        self.assertIn("VELK", [row.routine for row in traceback_rows(err)], err)
+        self.assertEqual(process.returncode, 24)
+
+
 class DeletedProgramFile(VelkTestCase):
     def test_the_image_column_names_the_file_without_the_suffix(self):
         with tempfile.TemporaryDirectory(prefix="velk-deleted-") as directory:
@@ -657,6 +763,21 @@ class DeletedProgramFile(VelkTestCase):
         rows = err.split(b"\n")[2:]
         self.assertTrue(any(row.startswith(b"velkcopy ") for row in rows), err)
         self.assertNotIn(b"(deleted", err)
+
+
+class ProgramFileNamedWithControls(VelkTestCase):
+    def test_the_image_column_shows_them_as_question_marks(self):
+        # A copy named with an escape sequence and a line feed: the
+        # traceback shows them as a message line shows a name.
+        with tempfile.TemporaryDirectory(prefix="velk-named-") as directory:
+            copy = os.path.join(directory, "v\x1b[2Jk\ncopy")
+            shutil.copy(os.path.realpath(self.velk), copy)
+            process = subprocess.run(velk_command(copy), cwd=directory, input=b"", capture_output=True,
+                                     timeout=30)
+        self.assertEqual(process.returncode, 24)
+        self.assertNotIn(b"\x1b", process.stderr)
+        images = [row.image for row in traceback_rows(process.stderr)]
+        self.assertIn("v?[2Jk?copy", images, process.stderr)
 
 
 class ProgramFileOutOfReach(VelkTestCase):

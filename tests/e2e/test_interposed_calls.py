@@ -206,6 +206,18 @@ class ConsoleEventHandler(InterposedTestCase):
                 self.assertEqual(err, b"velk: error (200): program aborting due to %s event\r\n" % word)
                 self.assertEqual(code, status)
 
+    def test_a_second_event_as_the_first_writes_its_line_waits(self):
+        # The second signal is raised as the first event's line is handed
+        # to standard error: it is held off until the write is done, so the
+        # line is whole and the status is the first event's.
+        for first, second, word, status in ((signal.SIGINT, signal.SIGQUIT, b"control-C", -signal.SIGINT),
+                                            (signal.SIGQUIT, signal.SIGHUP, b"control-BREAK", 1),
+                                            (signal.SIGHUP, signal.SIGINT, b"window-CLOSE", 2)):
+            with self.subTest(first=first.name, second=second.name):
+                err, code = self.event_at_the_menu(first, {"VELK_CALLS_RAISE": "report:1:%d" % second})
+                self.assertEqual(err, b"velk: error (200): program aborting due to %s event\r\n" % word)
+                self.assertEqual(code, status)
+
 
 if __name__ == "__main__":
     if sys.argv[1:] != [LIST_PARTS]:

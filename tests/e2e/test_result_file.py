@@ -86,6 +86,15 @@ class ConsoleStreams(VelkTestCase):
         self.assertSevere(run, 39, channel_message(39, "error during read", -4, "CONIN$"),
                           system_text="Bad file descriptor")
 
+    def test_standard_error_closed(self):
+        # As `velk 2>&-`: descriptor 2 keeps its place, so the result file
+        # opened next is not taken for standard error, and the run ends as
+        # a whole one.
+        self.skip_on_windows("a closed descriptor 2 is no Windows state")
+        run = self.run_velk(files={ex.FAULT_FILE: FAULT_CONTENT}, stdin=b"1\n\n", stderr_closed=True)
+        self.assertEqual((run.stdout, run.files[ex.RESULT_FILE]), ex.choice_one_run(FAULTS))
+        self.assertEqual(run.status, 0)
+
 
 def one_file_line(first, second):
     """The line that names two roles of one file."""

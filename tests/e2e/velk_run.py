@@ -194,7 +194,7 @@ def fill(fd):
 
 def run_velk(velk, files=None, stdin=b"", stdout_path=None, limits=(), unprivileged=False,
              file_modes=None, directory_mode=None, environment=None, arguments=(), folder=None,
-             folders=(), timeout=30, prepare=None, streams_to_files=None):
+             folders=(), timeout=30, prepare=None, streams_to_files=None, stderr_closed=False):
     """Runs velk once in a new temporary directory.
 
     files: name -> bytes written into the directory before the run.
@@ -215,6 +215,7 @@ def run_velk(velk, files=None, stdin=b"", stdout_path=None, limits=(), unprivile
         file of the directory opened with that mode ("wb" as the shell's
         `>`, "ab" as its `>>`) as that stream, whose bytes then stay out of
         the Run's stdout or stderr.
+    stderr_closed: descriptor 2 closed, as the shell's `2>&-` leaves it.
     environment: velk's whole environment, in place of the test's own.
     arguments: the words after the program's name on its command line.
     folder: the name (bytes) of a folder made in the new directory, in which
@@ -265,6 +266,8 @@ def run_velk(velk, files=None, stdin=b"", stdout_path=None, limits=(), unprivile
                 resource.setrlimit(which, (value, value))
             if stdin == STDIN_CLOSED:
                 os.close(0)
+            if stderr_closed:
+                os.close(2)
 
         if stdin == STDIN_CLOSED:
             stdin_arg = None  # inherited, then closed in the child
@@ -281,7 +284,8 @@ def run_velk(velk, files=None, stdin=b"", stdout_path=None, limits=(), unprivile
         try:
             process = subprocess.Popen(command, cwd=directory, stdin=stdin_arg,
                                        stdout=stream_files.get(1, subprocess.PIPE),
-                                       stderr=stream_files.get(2, subprocess.PIPE), preexec_fn=prepare_child,
+                                       stderr=None if stderr_closed else stream_files.get(2, subprocess.PIPE),
+                                       preexec_fn=prepare_child,
                                        env=os.environ if environment is None else PLATFORM.environment(environment))
             try:
                 out, err = process.communicate(

@@ -157,16 +157,16 @@ TEST(ConsoleEventRace, EventsBySignalWhileTheMainThreadWorksItsChannels) {
   race_events_with_the_main_thread(Delivery::signal);
 }
 
-// On Linux the events come as signals on the program's one thread, which
-// the program's hold of the events blocks; an event on a second thread, as
-// Windows delivers them, is not held off by that mask (Windows' hold is a
-// gate that the event's thread passes).  Natively the moment between the
+// On Linux the events come as signals, whose handler keeps them while the
+// program holds the events off; an event handled directly on a second
+// thread, as Windows delivers them, passes no such handler (Windows' hold
+// is a gate that the event's thread passes).  Natively the moment between the
 // main thread's taking of a piece of the failure's lines and its write is
 // too short to be met; the emulator widens it.
 TEST(ConsoleEventRace, EventsOnAThreadOfTheirOwnWhileTheMainThreadWorksItsChannels) {
   VELK_SKIP_UNDER_EMULATOR(
-      "the signal mask that holds the events off holds no second thread, and the "
-      "emulator widens the moment between a piece's taking and its write");
+      "the signal handler that holds the events off holds no event handled on a second "
+      "thread, and the emulator widens the moment between a piece's taking and its write");
   race_events_with_the_main_thread(Delivery::own_thread);
 }
 

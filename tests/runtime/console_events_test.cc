@@ -175,6 +175,23 @@ TEST(ConsoleEvents, EventDuringTheProgramsOwnEndReportsAndEndsWithItsStatus) {
   }
 }
 
+// Once the program has taken the end of the process (its exit comes next),
+// an event that comes writes nothing and leaves the program's own status.
+TEST(ConsoleEvents, EventAfterTheProgramTookTheProcessEndLeavesItsStatus) {
+  for (const int signal_number : {SIGINT, SIGQUIT, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    const auto run = run_in_child([signal_number] {
+      register_console_event_handler();
+      claim_run_end(RunEnder::program);
+      if (take_process_end(kProgramEnds) != kNobodyEnds) ::_exit(90);
+      ::raise(signal_number);
+      ::_exit(7);
+    });
+    EXPECT_TRUE(exited_with(run, 7)) << "status " << run.status << " (90: the end was taken already)";
+    EXPECT_EQ(run.error_output, "");
+  }
+}
+
 // An event that comes while the events are held off is taken at the
 // release, not before.
 TEST(ConsoleEvents, AHeldEventIsTakenRightAfterTheRelease) {
@@ -211,6 +228,71 @@ constexpr long kPauseCall = SYS_pause;
 #else
 constexpr long kPauseCall = SYS_rt_sigsuspend;
 #endif
+
+// True while a SIGHUP sent to `pid` is pending there.
+bool hangup_pending(pid_t pid) {
+  std::ifstream source("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(source, line)) {
+    if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) {
+      if ((std::stoull(line.substr(7), nullptr, 16) & (1ull << (SIGHUP - 1))) != 0) return true;
+    }
+  }
+  return false;
+}
+
+// With the events held off, a write that waits for room (a full pipe)
+// lets them in while it waits: an event then is taken before the write is
+// done, not after.  (SIGHUP: a shell's background job ignores SIGINT.)
+TEST(ConsoleEvents, AHeldWriteThatWaitsForRoomLetsTheEventsIn) {
+  VELK_SKIP_UNDER_EMULATOR("/proc/PID/syscall shows qemu-user's own system calls");
+  Pipe pipe;
+  const int read_end = pipe.read_end();
+  const int write_end = pipe.write_end();
+  const auto run = run_in_child(
+      [&] {
+        static volatile sig_atomic_t seen = -1;
+        platform_register_console_events([](int event) {
+          seen = event;
+          return true;
+        });
+        ::close(read_end);
+        ::fcntl(write_end, F_SETFL, O_NONBLOCK);
+        const std::string piece(4096, 'x');
+        while (::write(write_end, piece.data(), piece.size()) > 0) {
+        }
+        ::fcntl(write_end, F_SETFL, 0);
+        platform_hold_console_events();
+        std::size_t written = 0;
+        const SystemError error =
+            platform_write_all(static_cast<SystemHandle>(write_end), "record\r\n", 8, written);
+        const bool taken_while_waiting = seen == window_close;
+        platform_release_console_events();
+        ::_exit(error != 0 ? 92 : taken_while_waiting ? 0 : 91);
+      },
+      [&](pid_t child) {
+        pipe.close_write_end();
+        // The held write waits in ppoll for room, or, were the events kept
+        // out, in the write itself: either way the event is sent then.
+        for (int i = 0; i < 1000 && !waits_in(child, SYS_ppoll) && !waits_in(child, SYS_write); ++i) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ::kill(child, SIGHUP);
+        // Room is made only once the signal is no longer pending: a wait
+        // that finds room and a signal at once returns ready, the signal
+        // still held.  Were the events kept out, it stays pending.
+        for (int i = 0; i < 400 && hangup_pending(child); ++i) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        char drained[65536];
+        for (;;) {
+          const ssize_t n = ::read(read_end, drained, sizeof drained);
+          if (n == 0 || (n < 0 && errno != EINTR)) break;
+        }
+      });
+  EXPECT_TRUE(exited_with(run, 0)) << "status " << run.status
+                                   << " (91: taken only after the write, 92: the write failed)";
+}
 
 // True once `pid` has ended, waiting for it up to `limit`; a process still
 // alive then is killed.  The bound only tells an end from none.
@@ -264,6 +346,37 @@ TEST(ConsoleEvents, AnEventEndsTheRunWhenStandardErrorTakesNothing) {
     EXPECT_TRUE(exited_with(run, 2)) << run.status;
     EXPECT_EQ(run.error_output.find("velk"), std::string::npos);
   }
+}
+
+// The event's wait for a blocked standard error lasts its whole 2 s, the
+// last fraction of a second included: drained 1.5 s into the wait,
+// standard error takes the line.
+TEST(ConsoleEvents, AStandardErrorDrainedWithinTheBoundTakesTheLine) {
+  VELK_SKIP_UNDER_EMULATOR("/proc/PID/syscall shows qemu-user's own system calls");
+  const auto run = run_in_child(
+      [] {
+        register_console_event_handler();
+        ::fcntl(STDERR_FILENO, F_SETFL, O_NONBLOCK);
+        const std::string piece(4096, 'x');
+        while (::write(STDERR_FILENO, piece.data(), piece.size()) > 0) {
+        }
+        ::fcntl(STDERR_FILENO, F_SETFL, 0);
+        hand_over_console_hang_up();
+        ::_exit(99);
+      },
+      [&](pid_t child) {
+        for (int i = 0; i < 1000 && !waits_for_standard_error(child); ++i) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(waits_for_standard_error(child)) << "the report never waited for standard error";
+        // The wait began before it was seen: 1.5 s from here is at most
+        // 1.5 s into it.  The drain starts when this returns.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      });
+  EXPECT_TRUE(exited_with(run, 2)) << run.status;
+  const std::string line = "velk: error (200): program aborting due to window-CLOSE event\r\n";
+  ASSERT_GE(run.error_output.size(), line.size());
+  EXPECT_EQ(run.error_output.substr(run.error_output.size() - line.size()), line);
 }
 
 // Once an event has claimed the end (on Windows, on a thread beside the

@@ -129,6 +129,14 @@ TEST(TracebackLayout, Rows) {
       {{"", 0, "", 17, "velk.cc"}, "Unknown            00000000  Unknown               Unknown  Unknown\n"},
       {{"velk", 0x10, "VELK", 0, ""},
        "velk               00000010  VELK                  Unknown  Unknown\n"},
+      // A program file named with an escape sequence, a line feed and a C1
+      // control shows each of them as '?', then is cut to its 17 columns.
+      {{"v\x1b[2Jelk\n\xc2\x9b"
+        "1mcopy",
+        0x10, "VELK", 0, ""},
+       "v?[2Jelk??1mcopy   00000010  VELK                  Unknown  Unknown\n"},
+      {{"\x7f\x01velk-with-a-long-name", 0x10, "VELK", 0, ""},
+       "??velk-with-a-lon  00000010  VELK                  Unknown  Unknown\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -178,6 +186,13 @@ TEST(Traceback, ProgramRoutinesShowTheirCallLines) {
   const std::uintptr_t pc = std::stoul(f.pc, nullptr, 16);
   EXPECT_GT(pc, start);
   EXPECT_LT(pc, start + 256);
+
+  // The helper's own work (the walk, and the call that runs it apart) is
+  // left out: the first row is the call of the helper in write_traceback.
+  const std::uintptr_t reporter = reinterpret_cast<std::uintptr_t>(&write_traceback) - program_load_bias();
+  const std::uintptr_t first = std::stoul(rows[0].pc, nullptr, 16);
+  EXPECT_GT(first, reporter) << captured;
+  EXPECT_LT(first, reporter + 256) << captured;
 }
 
 TEST(Traceback, InlinedCallShowsTheLineInTheRoutineItsFrameBelongsTo) {

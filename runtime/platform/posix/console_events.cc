@@ -13,17 +13,23 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 
 #include "runtime/platform/platform.h"
+#include "runtime/platform/posix/event_wait.h"
 
 namespace velk {
 namespace {
 
-// The mask of the thread that holds the events off, restored by the
-// release.
-sigset_t mask_before_hold;
+// The hold costs no system call, as every record written to the result
+// file takes one: while it lasts, the handler keeps the event's signal here
+// and returns, and the release takes it.  Whichever of the two exchanges it
+// out takes it, so an event that comes as the hold ends is taken once.
+std::atomic<bool> events_held{false};
+std::atomic<int> held_signal{0};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
 // Written once at start-up, before any event is taken.
 ConsoleEventHandler registered_handler = nullptr;
@@ -51,15 +57,8 @@ sigset_t mask_letting_events_in() {
   return mask;
 }
 
-// Waits until standard error polls writable, for at most `timeout` (no
-// limit when null), with the console events let in.  1 when ready (an
-// error or a hang-up included), 0 when the time passed, -1 when a signal
-// (not a console event's: its handler does not return) or a failure of
-// the wait cut it short, with errno set.
 int wait_for_standard_error(const timespec* timeout) {
-  const sigset_t let_in = mask_letting_events_in();
-  pollfd wanted{STDERR_FILENO, POLLOUT, 0};
-  return ::ppoll(&wanted, 1, timeout, &let_in);
+  return wait_letting_events_in(STDERR_FILENO, POLLOUT, timeout);
 }
 
 // `deadline` less the time now, or false when it has passed.
@@ -94,8 +93,24 @@ int signal_of_event(int event) {
 
 void take_console_event(int signal_number) {
   const int saved_errno = errno;
+  if (events_held.load()) {
+    int none = 0;
+    held_signal.compare_exchange_strong(none, signal_number);
+    // Released meanwhile: the release may have looked before the store.
+    if (events_held.load() || (signal_number = held_signal.exchange(0)) == 0) {
+      errno = saved_errno;
+      return;
+    }
+  }
   registered_handler(event_of_signal(signal_number));
   errno = saved_errno;  // the interrupted code may be about to look at it
+}
+
+// Takes an event that came while the events were held off: its signal
+// again, now that the handler acts on it.
+void take_held_event() {
+  if (held_signal.load() == 0) return;  // as nearly always: no exchange then
+  if (const int signal_number = held_signal.exchange(0); signal_number != 0) ::raise(signal_number);
 }
 
 // Takes `signal_number` with the handler, unless the parent process set it
@@ -142,13 +157,29 @@ void platform_register_console_events(ConsoleEventHandler handler) {
   take_signal(SIGHUP);
 }
 
-void platform_hold_console_events() {
-  const sigset_t signals = console_event_signals();
-  ::pthread_sigmask(SIG_BLOCK, &signals, &mask_before_hold);
+bool console_events_held() { return events_held.load(); }
+
+// In a console event's handler the console signals are blocked (sa_mask):
+// the wait's mask lets them in.  Outside one, a hold is lifted for the wait.
+int wait_letting_events_in(int fd, short events, const timespec* timeout) {
+  const bool held = events_held.exchange(false);
+  if (held) take_held_event();
+  const sigset_t let_in = mask_letting_events_in();
+  pollfd wanted{fd, events, 0};
+  const int ready = ::ppoll(&wanted, 1, timeout, &let_in);
+  const int error = errno;
+  if (held) events_held.store(true);
+  errno = error;
+  return ready;
 }
 
-// A signal that came meanwhile is delivered before this returns.
-void platform_release_console_events() { ::pthread_sigmask(SIG_SETMASK, &mask_before_hold, nullptr); }
+void platform_hold_console_events() { events_held.store(true); }
+
+// A signal that came meanwhile is acted on before this returns.
+void platform_release_console_events() {
+  events_held.store(false);
+  take_held_event();
+}
 
 // A piece is written whole to a pipe that polls writable.
 static_assert(kStandardErrorPiece <= PIPE_BUF);

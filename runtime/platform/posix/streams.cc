@@ -1,16 +1,58 @@
 // Standard descriptors, reading, writing and closing on POSIX.
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 
 #include "runtime/platform/platform.h"
 #include "runtime/platform/posix/descriptor_wait.h"
+#include "runtime/platform/posix/event_wait.h"
 
 namespace velk {
 namespace {
 
 int as_fd(SystemHandle handle) { return static_cast<int>(handle); }
+
+// Whether a write to `fd` may have to wait for a reader: a pipe, FIFO,
+// terminal or socket may, a regular file or a block device never does.
+// Asked once for the descriptor that records go to, record after record,
+// and again once it is closed.  The descriptor and the answer are kept in
+// one atomic word (the descriptor times two, plus one when it may wait), as
+// an event's closing may close the descriptor on another thread, or in the
+// signal's handler.
+constexpr int kNoneKnown = -1;
+std::atomic<int> known_descriptor{kNoneKnown};
+
+bool write_may_wait(int fd) {
+  const int known = known_descriptor.load(std::memory_order_relaxed);
+  if (known != kNoneKnown && known / 2 == fd) return known % 2 == 1;
+  struct stat status = {};
+  const bool may_wait = ::fstat(fd, &status) != 0 || !(S_ISREG(status.st_mode) || S_ISBLK(status.st_mode));
+  known_descriptor.store(fd * 2 + (may_wait ? 1 : 0), std::memory_order_relaxed);
+  return may_wait;
+}
+
+// True when `fd` polls writable now (an error or a hang-up included, which
+// the write then meets), or when it cannot be polled at all.
+bool polls_writable(int fd) {
+  pollfd wanted{fd, POLLOUT, 0};
+  int ready;
+  while ((ready = ::poll(&wanted, 1, 0)) < 0 && errno == EINTR) {
+  }
+  return ready != 0;
+}
+
+// Forgets what was known of `fd`, which is being closed.
+void forget_descriptor(int fd) {
+  int known = known_descriptor.load(std::memory_order_relaxed);
+  if (known != kNoneKnown && known / 2 == fd) {
+    known_descriptor.compare_exchange_strong(known, kNoneKnown, std::memory_order_relaxed);
+  }
+}
 
 }  // namespace
 
@@ -59,17 +101,37 @@ ReadResult platform_read(SystemHandle handle, char* buffer, std::size_t capacity
 }
 
 // The write is tried first; a non-blocking descriptor that is full is
-// waited for only after it refused.
+// waited for only after it refused.  With the console events held off, a
+// write that may wait for a reader waits for room first with the events
+// let in, and then writes a piece of at most PIPE_BUF bytes, which a pipe
+// that polls writable takes without waiting: an event comes while it
+// waits, never while a piece is on its way.  A write that never waits is
+// made whole with the events held.
 SystemError platform_write_all(SystemHandle handle, const char* bytes, std::size_t length,
                                std::size_t& written) {
   const int fd = as_fd(handle);
+  const bool waits_letting_events_in = console_events_held() && write_may_wait(fd);
   std::size_t left = length;
+  bool wait_failed = false;
   while (left > 0) {
-    const ssize_t count = ::write(fd, bytes, left);
+    // Only a descriptor that has no room yet is waited for: one that polls
+    // writable (as standard error does once the failure's lines waited for
+    // it) lets no event in before its piece.  A wait that fails (EINVAL
+    // under a descriptor limit of 0) leaves the write to tell.
+    if (waits_letting_events_in && !polls_writable(fd)) {
+      const int ready = wait_letting_events_in(fd, POLLOUT, nullptr);
+      if (ready < 0 && errno == EINTR) continue;
+      wait_failed = ready < 0;
+    }
+    const ssize_t count =
+        ::write(fd, bytes, waits_letting_events_in ? std::min<std::size_t>(left, PIPE_BUF) : left);
     if (count < 0) {
       const int error = errno;
       if (error == EINTR) continue;
-      if (is_not_ready(error) && wait_until_ready(fd, POLLOUT)) continue;
+      if (is_not_ready(error) &&
+          ((waits_letting_events_in && !wait_failed) || wait_until_ready(fd, POLLOUT))) {
+        continue;
+      }
       written = length - left;
       return error;
     }
@@ -109,6 +171,7 @@ void platform_seek(SystemHandle handle, std::int64_t offset) {
 // same, and must not be tried again: the number may be another file's by
 // then.
 SystemError platform_close(SystemHandle handle) {
+  forget_descriptor(as_fd(handle));
   return ::close(as_fd(handle)) == 0 || errno == EINTR ? 0 : errno;
 }
 
