@@ -174,10 +174,7 @@ class EventDuringAResultRecord(VelkTestCase):
     back, so the file holds whole records only."""
 
     def interposed(self, **variables):
-        library = os.environ.get("VELK_INTERPOSED_CALLS")
-        if not library:
-            self.skipTest("the interposed-calls library is not built (sanitizer builds)")
-        return dict(os.environ, LD_PRELOAD=library, **variables)
+        return dict(os.environ, LD_PRELOAD=self.interposed_calls(), **variables)
 
     def first_result_write(self, table):
         """The number of the first write to the result file among the run's
@@ -644,9 +641,7 @@ class HungUpTerminal(VelkTestCase):
         # that ends is window-CLOSE (2), not the end of input or a failed
         # read.  An interrupt raised as its line is written waits: the line
         # is whole and the status stays 2.
-        library = os.environ.get("VELK_INTERPOSED_CALLS")
-        if not library:
-            self.skipTest("the interposed-calls library is not built (sanitizer builds)")
+        library = self.interposed_calls()
         for second in (None, signal.SIGINT, signal.SIGQUIT):
             with self.subTest(second=second and second.name), \
                     tempfile.TemporaryDirectory(prefix="velk-hung-up-") as directory:
