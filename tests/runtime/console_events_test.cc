@@ -294,6 +294,36 @@ TEST(ConsoleEvents, AHeldWriteThatWaitsForRoomLetsTheEventsIn) {
                                    << " (91: taken only after the write, 92: the write failed)";
 }
 
+// With the events held off, a wait on a descriptor that is ready at once
+// lets none in: an event that came during the hold is taken at its
+// release, after the write.  (The hand-over of a hung-up terminal writes
+// its line so while the terminal's SIGHUP comes.)
+TEST(ConsoleEvents, AHeldWriteThatNeedsNoWaitLetsNoEventIn) {
+  Pipe pipe;
+  const int write_end = pipe.write_end();
+  const auto run = run_in_child(
+      [&] {
+        static volatile sig_atomic_t seen = -1;
+        platform_register_console_events([](int event) {
+          seen = event;
+          return true;
+        });
+        ::dup2(write_end, STDERR_FILENO);
+        platform_hold_console_events();
+        ::raise(SIGHUP);
+        platform_write_standard_error_within("line\r\n", 6, 2000);
+        std::size_t written = 0;
+        const SystemError error =
+            platform_write_all(static_cast<SystemHandle>(write_end), "record\r\n", 8, written);
+        const bool taken_before_the_release = seen != -1;
+        platform_release_console_events();
+        ::_exit(error != 0 ? 92 : taken_before_the_release ? 91 : seen == window_close ? 0 : 93);
+      },
+      [&](pid_t) { pipe.close_write_end(); });
+  EXPECT_TRUE(exited_with(run, 0)) << "status " << run.status
+                                   << " (91: taken during the writes, 92: a write failed, 93: never taken)";
+}
+
 // True once `pid` has ended, waiting for it up to `limit`; a process still
 // alive then is killed.  The bound only tells an end from none.
 bool ends_within(pid_t pid, std::chrono::seconds limit) {

@@ -161,7 +161,13 @@ bool console_events_held() { return events_held.load(); }
 
 // In a console event's handler the console signals are blocked (sa_mask):
 // the wait's mask lets them in.  Outside one, a hold is lifted for the wait.
+// A descriptor that is ready already is not waited for: as ppoll, which
+// lets no blocked signal in when it returns at once, the held events stay
+// held (a hung-up terminal's SIGHUP, say, while the hand-over writes the
+// event's own line).
 int wait_letting_events_in(int fd, short events, const timespec* timeout) {
+  pollfd ready_now{fd, events, 0};
+  if (const int ready = ::poll(&ready_now, 1, 0); ready != 0) return ready;
   const bool held = events_held.exchange(false);
   if (held) take_held_event();
   const sigset_t let_in = mask_letting_events_in();
