@@ -15,9 +15,10 @@ if(NOT Python3_EXECUTABLE)
 endif()
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
-# Prints the interpreter's real path, and a second line "closed" when
-# another user could not run it (a folder on its way, or the file itself,
-# has no execute permission for others).
+# Prints the interpreter's real path; then "closed" when another user
+# could not run it (a folder on its way, or the file itself, has no execute
+# permission for others); and last, always, "root" or "user" for who runs
+# the configure, which the check below reads with "closed".
 set(velk_python_probe [=[
 import os, stat, sys
 path = os.path.realpath(sys.executable)
