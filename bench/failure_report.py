@@ -58,8 +58,14 @@ def namespace_words():
     if unshare is None:
         sys.exit("unshare is missing (util-linux; tools/setup bench)")
     words = [unshare, "--mount"] if os.geteuid() == 0 else [unshare, "--user", "--map-root-user", "--mount"]
-    if subprocess.run(words + ["true"], capture_output=True).returncode != 0:
-        sys.exit(f"this user may not make a mount namespace ({' '.join(words)})")
+    tried = subprocess.run(words + ["true"], capture_output=True, text=True)
+    if tried.returncode != 0:
+        # Say what refused: unshare's own line names the step, and a root
+        # that is no mount point (a chroot's) is one whose propagation the
+        # kernel will not make private, whoever asks.
+        refused = tried.stderr.strip() or f"exit status {tried.returncode}"
+        where = "" if os.path.ismount("/") else "; / is no mount point here (a chroot?), and its propagation cannot change"
+        sys.exit(f"{' '.join(words)} made no mount namespace: {refused}{where}")
     return words
 
 
