@@ -52,6 +52,16 @@ SIDES = (
 )
 
 
+def root_is_mounted():
+    """Whether the process's root is a mount point of its own, as it is
+    but in a chroot into a folder (os.path.ismount says yes for / always)."""
+    try:
+        with open("/proc/self/mountinfo") as mounts:
+            return any(line.split()[4] == "/" for line in mounts)
+    except OSError:
+        return True  # nothing known: nothing said
+
+
 def namespace_words():
     """The words that start a command in a mount namespace of its own."""
     unshare = shutil.which("unshare")
@@ -64,7 +74,7 @@ def namespace_words():
         # that is no mount point (a chroot's) is one whose propagation the
         # kernel will not make private, whoever asks.
         refused = tried.stderr.strip() or f"exit status {tried.returncode}"
-        where = "" if os.path.ismount("/") else "; / is no mount point here (a chroot?), and its propagation cannot change"
+        where = "" if root_is_mounted() else "; / is no mount point here (a chroot?), and its propagation cannot change"
         sys.exit(f"{' '.join(words)} made no mount namespace: {refused}{where}")
     return words
 
