@@ -1,12 +1,10 @@
 // How the free-format reader ends a read that fails: the failure goes to the
 // reporter at once, naming the statement's channel, and the channel stays
-// open so that the end-of-run closing still closes it.
+// open so that the end-of-run closing still closes it.  Every failure of a
+// read comes through this one function.
 #pragma once
 
-#include <cstdlib>
-
 #include "runtime/failure/condition_code.h"
-#include "runtime/failure/report_condition.h"
 
 namespace velk {
 
@@ -14,9 +12,6 @@ class ChannelStatement;
 
 // Reports the severe condition `number` for the statement's channel (ending
 // the statement first).  Does not return.
-[[noreturn]] inline void fail_read(ChannelStatement& statement, Message number) {
-  REPORT_CONDITION(severe(number), {.statement = &statement});
-  std::abort();  // a severe condition does not return
-}
+[[noreturn]] void fail_read(ChannelStatement& statement, Message number);
 
 }  // namespace velk

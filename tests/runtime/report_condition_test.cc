@@ -9,9 +9,12 @@
 #include <string>
 
 #include "runtime/channels/channel.h"
-#include "runtime/failure/failure_observer.h"
+#include "runtime/channels/statement_failure.h"
+#include "runtime/run/run_hooks.h"
+#include "tests/support/failure_observer.h"
 #include "tests/runtime/child_process.h"
 #include "tests/support/observed_failure.h"
+#include "tests/support/testing_hooks.h"
 
 namespace velk {
 namespace {
@@ -34,6 +37,7 @@ TEST(ReportCondition, ErrorSeverityWritesTheLineAndReturns) {
 
 TEST(SevereEnd, MessageLineThenTracebackAndTheCodesLow8BitsAsStatus) {
   const auto run = run_in_child([] {
+    install_run_hooks();
     reset_channels_for_testing();
     REPORT_CONDITION(severe(Message::no_virtual_memory));
   });
@@ -49,6 +53,7 @@ TEST(SevereEnd, MessageLineThenTracebackAndTheCodesLow8BitsAsStatus) {
 // process with its own code.
 TEST(SevereEnd, ChannelsAreClosedAfterTheReport) {
   const auto run = run_in_child([] {
+    install_run_hooks();
     reset_channels_for_testing();
     connect_channel(7, "/run/w/lost.txt", kNotOpen);
     REPORT_CONDITION(severe(Message::no_virtual_memory));
@@ -65,11 +70,12 @@ TEST(SevereEnd, ChannelsAreClosedAfterTheReport) {
 
 TEST(SevereEnd, SavedSystemErrorComesFirstOnALineOfItsOwn) {
   const auto run = run_in_child([] {
+    install_run_hooks();
     reset_channels_for_testing();
     Channel& channel = connect_channel(kResultFileChannel, "/run/w/VELK_RESULT.txt", ::dup(2));
     ChannelStatement statement(channel);
     channel.saved_error = EACCES;
-    REPORT_CONDITION(severe(Message::write_error), {.statement = &statement});
+    fail_statement(statement, Message::write_error);
   });
   EXPECT_TRUE(exited_with(run, 38)) << run.status;
   const std::string head = std::string("velk: Permission denied\r\n") +
@@ -80,9 +86,10 @@ TEST(SevereEnd, SavedSystemErrorComesFirstOnALineOfItsOwn) {
 
 TEST(SevereEnd, WithoutSavedErrorThereIsNoSystemTextLine) {
   const auto run = run_in_child([] {
+    install_run_hooks();
     reset_channels_for_testing();
     ChannelStatement statement(console_input());
-    REPORT_CONDITION(severe(Message::end_of_file), {.statement = &statement});
+    fail_statement(statement, Message::end_of_file);
   });
   EXPECT_TRUE(exited_with(run, 24)) << run.status;
   const std::string head =
@@ -104,7 +111,7 @@ TEST(ReportChannelFailure, DisposesOfTheChannelAndClearsTheSavedError) {
     try {
       ChannelStatement statement(channel);
       channel.saved_error = EIO;
-      REPORT_CONDITION(severe(Message::read_error), {.statement = &statement, .disposal = c.disposal});
+      fail_statement(statement, Message::read_error, c.disposal);
     } catch (const ObservedFailure& failure) {
       EXPECT_EQ(failure.code, severe(Message::read_error));
       EXPECT_TRUE(failure.names_channel);

@@ -1,0 +1,49 @@
+#include "runtime/failure/internal_error.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/failure/message_line.h"
+
+namespace velk {
+namespace {
+
+// Appends what fits of `text` at `length` in `line`.
+std::size_t append(char* line, std::size_t capacity, std::size_t length, const char* text) {
+  const std::size_t room = capacity - length;
+  const std::size_t size = std::min(std::strlen(text), room);
+  std::memcpy(line + length, text, size);
+  return length + size;
+}
+
+}  // namespace
+
+void internal_error(const char* what, std::source_location where) {
+  // Composed on the stack and written at once: the line may be written
+  // from a signal handler, in the middle of whatever it interrupted.
+  char line[512];
+  constexpr std::size_t kRoom = sizeof line - 1;  // the newline always fits
+  std::size_t length = append(line, kRoom, 0, "velk: internal error: ");
+  length = append(line, kRoom, length, what);
+  length = append(line, kRoom, length, " at ");
+  length = append(line, kRoom, length, where.file_name());
+  length = append(line, kRoom, length, ":");
+  // The line number's digits, from the last one back.
+  char digits[12];
+  std::size_t first = sizeof digits - 1;
+  digits[first] = '\0';
+  std::uint_least32_t number = where.line();
+  do {
+    digits[--first] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number != 0 && first > 0);
+  length = append(line, kRoom, length, digits + first);
+  line[length++] = '\n';
+  write_to_standard_error(line, length);
+  std::abort();  // the one abort of the program: a defect ends it here
+}
+
+}  // namespace velk
