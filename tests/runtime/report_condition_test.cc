@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <string>
 
 #include "runtime/channels/channel.h"
 #include "runtime/channels/statement_failure.h"
+#include "runtime/failure/severe_end.h"
 #include "runtime/run/run_hooks.h"
 #include "tests/support/failure_observer.h"
 #include "tests/runtime/child_process.h"
@@ -20,6 +22,7 @@ namespace velk {
 namespace {
 
 using testing_support::exited_with;
+using testing_support::killed_by;
 using testing_support::run_in_child;
 
 constexpr const char* kTracebackHeader =
@@ -125,6 +128,62 @@ TEST(ReportChannelFailure, DisposesOfTheChannelAndClearsTheSavedError) {
     EXPECT_TRUE(channel.busy.try_lock());
     channel.busy.unlock();
     channel.handle = kNoSystemHandle;  // the descriptor is not ours to close
+  }
+}
+
+// Before start-up installs the run's end, a severe condition still writes
+// its lines and ends the process with its code: no traceback, no closing.
+TEST(SevereEnd, BeforeStartUpTheLinesAloneAndTheCode) {
+  const auto run = run_in_child([] {
+    reset_channels_for_testing();
+    connect_channel(7, "/run/w/lost.txt", kNotOpen);
+    REPORT_SEVERE_CONDITION(Message::open_failure,
+                            {.values = {1, "/run/w/1Fault_Source_Data.txt"}, .system_error = EACCES});
+  });
+  EXPECT_TRUE(exited_with(run, 30)) << run.status;
+  EXPECT_EQ(run.error_output,
+            "velk: Permission denied\r\n"
+            "velk: severe (30): open failure, unit 1, file /run/w/1Fault_Source_Data.txt\r\n");
+}
+
+// A state that cannot happen ends the process by SIGABRT after one line
+// naming it and where it was found.
+TEST(InternalError, OneLineNamesTheStateAndWhereThenAborts) {
+  struct Case {
+    const char* name;
+    void (*body)();
+    std::string line_start;  // up to the line number
+  };
+  const Case cases[] = {
+      {"a channel in use",
+       [] {
+         connect_channel(7, "/run/w/x.txt", kNotOpen).busy.lock();
+         ChannelStatement statement(*find_channel(7));
+       },
+       "velk: internal error: a statement began on a channel whose statement is in progress at "
+       "runtime/channels/busy_flag.cc:"},
+      {"a channel never opened", [] { statement_channel(7); },
+       "velk: internal error: a statement on a channel that is not open at runtime/channels/channel.cc:"},
+      {"a severe end that returns",
+       [] {
+         set_severe_end([](CONDITION_CODE, const ConditionDetails&) {});
+         REPORT_SEVERE_CONDITION(Message::no_virtual_memory);
+       },
+       "velk: internal error: the severe end returned at runtime/failure/report_condition.cc:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto run = run_in_child([&c] {
+      install_run_hooks();
+      reset_channels_for_testing();
+      c.body();
+    });
+    EXPECT_TRUE(killed_by(run, SIGABRT)) << run.status;
+    ASSERT_EQ(run.error_output.substr(0, c.line_start.size()), c.line_start) << run.error_output;
+    const std::string number = run.error_output.substr(c.line_start.size());
+    ASSERT_GE(number.size(), 2u) << run.error_output;
+    EXPECT_EQ(number.back(), '\n');
+    EXPECT_EQ(number.find_first_not_of("0123456789"), number.size() - 1) << run.error_output;
   }
 }
 
