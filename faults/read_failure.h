@@ -4,14 +4,15 @@
 // read comes through this one function.
 #pragma once
 
+#include "runtime/channels/statement_failure.h"
 #include "runtime/failure/condition_code.h"
 
 namespace velk {
 
-class ChannelStatement;
-
 // Reports the severe condition `number` for the statement's channel (ending
 // the statement first).  Does not return.
-[[noreturn]] void fail_read(ChannelStatement& statement, Message number);
+[[noreturn]] inline void fail_read(ChannelStatement& statement, Message number) {
+  fail_statement(statement, number);
+}
 
 }  // namespace velk

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "runtime/channels/channel.h"
-#include "runtime/failure/report_condition.h"
 
 namespace velk {
 namespace {
@@ -15,20 +14,18 @@ char failing_channel_name[4096];
 
 }  // namespace
 
-void fail_statement(ChannelStatement& statement, Message number, Disposal disposal) {
+StatementFailure take_statement_failure(ChannelStatement& statement, Disposal disposal) {
   // Everything taken from the channel is taken while the statement still
   // holds it: once it lets go, a console event may close it.
   Channel& channel = statement.channel();
-  const int channel_number = channel.number;
-  const int saved_error = channel.saved_error;
+  const StatementFailure failure{channel.number, failing_channel_name, channel.saved_error};
   channel.saved_error = 0;
   if (disposal == Disposal::discard) forget_channel(channel);
   const std::size_t name_length = std::min(channel.name.size(), sizeof failing_channel_name - 1);
   channel.name.copy(failing_channel_name, name_length);
   failing_channel_name[name_length] = '\0';
   statement.end();
-  REPORT_SEVERE_CONDITION(number,
-                          {.values = {channel_number, failing_channel_name}, .system_error = saved_error});
+  return failure;
 }
 
 }  // namespace velk
