@@ -75,9 +75,9 @@ Channel* find_channel(int number);
 // The channel that a statement on `number` works on, for the statement the
 // caller begins on it: the open channel with that number, the console
 // channels connected on first use.  The program works only on channels it
-// has opened, so any other number is a defect (an internal error), unless a console
-// event's closing closed the channel: the calling thread then stops for
-// good while the event ends the process.
+// has opened, so any other number is a defect (an internal error), unless
+// a console event's closing closed the channel: the calling thread then
+// stops for good while the event ends the process.
 Channel& statement_channel(int number);
 
 // Registers an open channel on `handle` and marks that a channel has been opened

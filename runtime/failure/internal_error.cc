@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,28 +20,28 @@ std::size_t append(char* line, std::size_t capacity, std::size_t length, const c
 
 }  // namespace
 
-void internal_error(const char* what, std::source_location where) {
+void internal_error(const char* what, const char* file, unsigned line) {
   // Composed on the stack and written at once: the line may be written
   // from a signal handler, in the middle of whatever it interrupted.
-  char line[512];
-  constexpr std::size_t kRoom = sizeof line - 1;  // the newline always fits
-  std::size_t length = append(line, kRoom, 0, "velk: internal error: ");
-  length = append(line, kRoom, length, what);
-  length = append(line, kRoom, length, " at ");
-  length = append(line, kRoom, length, where.file_name());
-  length = append(line, kRoom, length, ":");
+  char text[512];
+  constexpr std::size_t kRoom = sizeof text - 1;  // the newline always fits
+  std::size_t length = append(text, kRoom, 0, "velk: internal error: ");
+  length = append(text, kRoom, length, what);
+  length = append(text, kRoom, length, " at ");
+  length = append(text, kRoom, length, file);
+  length = append(text, kRoom, length, ":");
   // The line number's digits, from the last one back.
   char digits[12];
   std::size_t first = sizeof digits - 1;
   digits[first] = '\0';
-  std::uint_least32_t number = where.line();
+  unsigned number = line;
   do {
     digits[--first] = static_cast<char>('0' + number % 10);
     number /= 10;
   } while (number != 0 && first > 0);
-  length = append(line, kRoom, length, digits + first);
-  line[length++] = '\n';
-  write_to_standard_error(line, length);
+  length = append(text, kRoom, length, digits + first);
+  text[length++] = '\n';
+  write_to_standard_error(text, length);
   std::abort();  // the one abort of the program: a defect ends it here
 }
 

@@ -13,6 +13,7 @@
 #include "runtime/channels/statement_failure.h"
 #include "runtime/failure/severe_end.h"
 #include "runtime/run/run_hooks.h"
+#include "tests/support/emulator.h"
 #include "tests/support/failure_observer.h"
 #include "tests/runtime/child_process.h"
 #include "tests/support/observed_failure.h"
@@ -180,10 +181,16 @@ TEST(InternalError, OneLineNamesTheStateAndWhereThenAborts) {
     });
     EXPECT_TRUE(killed_by(run, SIGABRT)) << run.status;
     ASSERT_EQ(run.error_output.substr(0, c.line_start.size()), c.line_start) << run.error_output;
-    const std::string number = run.error_output.substr(c.line_start.size());
-    ASSERT_GE(number.size(), 2u) << run.error_output;
-    EXPECT_EQ(number.back(), '\n');
-    EXPECT_EQ(number.find_first_not_of("0123456789"), number.size() - 1) << run.error_output;
+    // The line number, then the line's end.  An emulator may add a line of
+    // its own about the signal.
+    const std::string rest = run.error_output.substr(c.line_start.size());
+    const std::size_t digits = rest.find_first_not_of("0123456789");
+    ASSERT_NE(digits, std::string::npos) << run.error_output;
+    EXPECT_GT(digits, 0u) << run.error_output;
+    EXPECT_EQ(rest[digits], '\n') << run.error_output;
+    if (!test::under_emulator()) {
+      EXPECT_EQ(rest.size(), digits + 1) << run.error_output;
+    }
   }
 }
 
