@@ -5,10 +5,11 @@
 #include "runtime/run/run_end.h"
 #include "runtime/run/startup.h"
 #include "velk/command_line.h"
+#include "velk/program_routines.h"
 #include "velk/velk.h"
 
 int main(int argc, char** argv) {
-  velk::start_up();
+  velk::start_up(velk::kProgramRoutines);
   switch (velk::command_line_request(argc, argv)) {
     case velk::CommandLineRequest::usage: velk::write_usage(); break;
     case velk::CommandLineRequest::version: velk::write_version(); break;
