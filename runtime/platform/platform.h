@@ -7,6 +7,13 @@
 // operations are plain and do no reporting: they hand back the system's
 // error code, and the caller decides what the failure means.
 //
+// Every call reaches the platform through one table of the functions
+// (PlatformTable, at the end), which holds the real platform's from the
+// start: a test puts a function of its own in an entry (the seam's double
+// in all of them, a unit test in the one it makes fail) and puts the real
+// one back after.  The calls keep their form (platform_read(...)): each is
+// an inline call through its entry.
+//
 // Texts cross this interface as UTF-8 bytes; a platform whose system speaks
 // another encoding converts at its edge.
 #pragma once
@@ -291,10 +298,6 @@ void platform_wait_for_standard_error();
 // held.  Safe in a signal handler.
 void platform_write_standard_error_within(const char* bytes, std::size_t length, unsigned limit_ms);
 
-// Tests only: delivers `event` to the registered handler as the system
-// would (on Windows, on a new thread, concurrently with the caller).
-void platform_raise_console_event_for_testing(int event);
-
 // ---- The end of the process ----
 
 // Ends the process at once with `status`: no exit handlers, no flushing,
@@ -360,5 +363,146 @@ std::uintptr_t platform_link_time_address(std::uintptr_t address);
 // takes longer is stopped, and counts as failed.
 using ApartWriter = std::size_t (*)(char* out, std::size_t capacity);
 std::size_t platform_write_apart(ApartWriter writer, char* out, std::size_t capacity, unsigned time_limit_ms);
+
+// ---- The table ----
+
+// The functions above, one entry each.  Constant-initialised with the real
+// platform's (runtime/platform/platform_table.cc), so that no call, not
+// even one made before main or by a console event at start-up, finds an
+// entry empty.  Only tests change entries, before the calls they watch and
+// while no other thread runs.  The entries of the [[noreturn]] functions
+// must not return either.
+struct PlatformTable {
+  decltype(&platform_standard_handle) standard_handle;
+  decltype(&platform_keep_standard_stream) keep_standard_stream;
+  decltype(&platform_read) read;
+  decltype(&platform_write_all) write_all;
+  decltype(&platform_cut_back) cut_back;
+  decltype(&platform_close) close;
+  decltype(&platform_let_go_standard_handle) let_go_standard_handle;
+  decltype(&platform_usage_argument) usage_argument;
+  decltype(&platform_open) open;
+  decltype(&platform_file_identity) file_identity;
+  decltype(&platform_name_identity) name_identity;
+  decltype(&platform_access_refused) access_refused;
+  decltype(&platform_classify_open_error) classify_open_error;
+  decltype(&platform_truncate) truncate;
+  decltype(&platform_full_path) full_path;
+  decltype(&platform_seekable_offset) seekable_offset;
+  decltype(&platform_seek) seek;
+  decltype(&platform_system_text) system_text;
+  decltype(&platform_memory_cap) memory_cap;
+  decltype(&platform_register_console_events) register_console_events;
+  decltype(&platform_hold_console_events) hold_console_events;
+  decltype(&platform_release_console_events) release_console_events;
+  decltype(&platform_console_hung_up) console_hung_up;
+  decltype(&platform_control_c_disabled) control_c_disabled;
+  decltype(&platform_wait_for_standard_error) wait_for_standard_error;
+  decltype(&platform_write_standard_error_within) write_standard_error_within;
+  decltype(&platform_exit) exit;
+  decltype(&platform_end_for_console_event) end_for_console_event;
+  decltype(&platform_yield) yield;
+  decltype(&platform_park) park;
+  decltype(&platform_set_floating_point_environment) set_floating_point_environment;
+  decltype(&platform_module_of_address) module_of_address;
+  decltype(&platform_program_path) program_path;
+  decltype(&platform_link_time_address) link_time_address;
+  decltype(&platform_write_apart) write_apart;
+};
+// Checked by the seam's double, which must have a row for each entry.
+inline constexpr std::size_t kPlatformFunctions = 35;
+static_assert(sizeof(PlatformTable) == kPlatformFunctions * sizeof(void (*)()),
+              "a platform function was added or removed: count it here");
+
+extern PlatformTable platform_table;
+
+inline SystemHandle platform_standard_handle(StandardStream stream) {
+  return platform_table.standard_handle(stream);
+}
+inline SystemError platform_keep_standard_stream(StandardStream stream) {
+  return platform_table.keep_standard_stream(stream);
+}
+inline ReadResult platform_read(SystemHandle handle, char* buffer, std::size_t capacity) {
+  return platform_table.read(handle, buffer, capacity);
+}
+inline SystemError platform_write_all(SystemHandle handle, const char* bytes, std::size_t length,
+                                      std::size_t& written) {
+  return platform_table.write_all(handle, bytes, length, written);
+}
+inline void platform_cut_back(SystemHandle handle, std::size_t length) {
+  return platform_table.cut_back(handle, length);
+}
+inline SystemError platform_close(SystemHandle handle) { return platform_table.close(handle); }
+inline SystemError platform_let_go_standard_handle(SystemHandle handle) {
+  return platform_table.let_go_standard_handle(handle);
+}
+inline const char* platform_usage_argument() { return platform_table.usage_argument(); }
+inline SystemHandle platform_open(const char* name, FileAccess access, FileSharing sharing,
+                                  SystemError& error) {
+  return platform_table.open(name, access, sharing, error);
+}
+inline bool platform_file_identity(SystemHandle handle, FileIdentity& identity) {
+  return platform_table.file_identity(handle, identity);
+}
+inline bool platform_name_identity(const char* name, FileIdentity& identity, SystemError& error) {
+  return platform_table.name_identity(name, identity, error);
+}
+inline bool platform_access_refused(SystemError error) { return platform_table.access_refused(error); }
+inline OpenFailureKind platform_classify_open_error(SystemError error) {
+  return platform_table.classify_open_error(error);
+}
+inline SystemError platform_truncate(SystemHandle handle) { return platform_table.truncate(handle); }
+inline std::size_t platform_full_path(std::string_view name, std::size_t too_long, char* out,
+                                      std::size_t capacity) {
+  return platform_table.full_path(name, too_long, out, capacity);
+}
+inline std::int64_t platform_seekable_offset(SystemHandle handle) {
+  return platform_table.seekable_offset(handle);
+}
+inline void platform_seek(SystemHandle handle, std::int64_t offset) {
+  return platform_table.seek(handle, offset);
+}
+inline std::string_view platform_system_text(SystemError error, char* buffer, std::size_t capacity) {
+  return platform_table.system_text(error, buffer, capacity);
+}
+inline std::size_t platform_memory_cap() { return platform_table.memory_cap(); }
+inline void platform_register_console_events(ConsoleEventHandler handler) {
+  return platform_table.register_console_events(handler);
+}
+inline void platform_hold_console_events() { return platform_table.hold_console_events(); }
+inline void platform_release_console_events() { return platform_table.release_console_events(); }
+inline bool platform_console_hung_up() { return platform_table.console_hung_up(); }
+inline bool platform_control_c_disabled() { return platform_table.control_c_disabled(); }
+inline void platform_wait_for_standard_error() { return platform_table.wait_for_standard_error(); }
+inline void platform_write_standard_error_within(const char* bytes, std::size_t length, unsigned limit_ms) {
+  return platform_table.write_standard_error_within(bytes, length, limit_ms);
+}
+inline void platform_exit(std::uint32_t status) {
+  platform_table.exit(status);
+  __builtin_unreachable();
+}
+inline void platform_end_for_console_event(int event) {
+  platform_table.end_for_console_event(event);
+  __builtin_unreachable();
+}
+inline void platform_yield() { return platform_table.yield(); }
+inline void platform_park() {
+  platform_table.park();
+  __builtin_unreachable();
+}
+inline void platform_set_floating_point_environment() {
+  return platform_table.set_floating_point_environment();
+}
+inline bool platform_module_of_address(std::uintptr_t address, CodeModule& module) {
+  return platform_table.module_of_address(address, module);
+}
+inline const char* platform_program_path() { return platform_table.program_path(); }
+inline std::uintptr_t platform_link_time_address(std::uintptr_t address) {
+  return platform_table.link_time_address(address);
+}
+inline std::size_t platform_write_apart(ApartWriter writer, char* out, std::size_t capacity,
+                                        unsigned time_limit_ms) {
+  return platform_table.write_apart(writer, out, capacity, time_limit_ms);
+}
 
 }  // namespace velk

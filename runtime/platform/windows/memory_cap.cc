@@ -5,9 +5,10 @@
 #include <cstdint>
 
 #include "runtime/platform/platform.h"
+#include "runtime/platform/real_platform.h"
 
-namespace velk {
+namespace velk::real {
 
 std::size_t platform_memory_cap() { return SIZE_MAX; }
 
-}  // namespace velk
+}  // namespace velk::real

@@ -6,10 +6,11 @@
 #include <cstring>
 
 #include "runtime/platform/platform.h"
+#include "runtime/platform/real_platform.h"
 #include "runtime/platform/windows/handles.h"
 #include "runtime/platform/windows/wide_text.h"
 
-namespace velk {
+namespace velk::real {
 
 namespace {
 
@@ -45,4 +46,4 @@ std::string_view platform_system_text(SystemError error, char* buffer, std::size
   return put({number, static_cast<std::size_t>(end.ptr - number)}, buffer, capacity);
 }
 
-}  // namespace velk
+}  // namespace velk::real
