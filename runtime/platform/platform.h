@@ -416,6 +416,8 @@ static_assert(sizeof(PlatformTable) == kPlatformFunctions * sizeof(void (*)()),
 
 extern PlatformTable platform_table;
 
+// The calls, each through its entry.  An entry of a [[noreturn]] function
+// does not return: the compiler is told so after the call.
 inline SystemHandle platform_standard_handle(StandardStream stream) {
   return platform_table.standard_handle(stream);
 }
@@ -430,7 +432,7 @@ inline SystemError platform_write_all(SystemHandle handle, const char* bytes, st
   return platform_table.write_all(handle, bytes, length, written);
 }
 inline void platform_cut_back(SystemHandle handle, std::size_t length) {
-  return platform_table.cut_back(handle, length);
+  platform_table.cut_back(handle, length);
 }
 inline SystemError platform_close(SystemHandle handle) { return platform_table.close(handle); }
 inline SystemError platform_let_go_standard_handle(SystemHandle handle) {
@@ -459,23 +461,21 @@ inline std::size_t platform_full_path(std::string_view name, std::size_t too_lon
 inline std::int64_t platform_seekable_offset(SystemHandle handle) {
   return platform_table.seekable_offset(handle);
 }
-inline void platform_seek(SystemHandle handle, std::int64_t offset) {
-  return platform_table.seek(handle, offset);
-}
+inline void platform_seek(SystemHandle handle, std::int64_t offset) { platform_table.seek(handle, offset); }
 inline std::string_view platform_system_text(SystemError error, char* buffer, std::size_t capacity) {
   return platform_table.system_text(error, buffer, capacity);
 }
 inline std::size_t platform_memory_cap() { return platform_table.memory_cap(); }
 inline void platform_register_console_events(ConsoleEventHandler handler) {
-  return platform_table.register_console_events(handler);
+  platform_table.register_console_events(handler);
 }
-inline void platform_hold_console_events() { return platform_table.hold_console_events(); }
-inline void platform_release_console_events() { return platform_table.release_console_events(); }
+inline void platform_hold_console_events() { platform_table.hold_console_events(); }
+inline void platform_release_console_events() { platform_table.release_console_events(); }
 inline bool platform_console_hung_up() { return platform_table.console_hung_up(); }
 inline bool platform_control_c_disabled() { return platform_table.control_c_disabled(); }
-inline void platform_wait_for_standard_error() { return platform_table.wait_for_standard_error(); }
+inline void platform_wait_for_standard_error() { platform_table.wait_for_standard_error(); }
 inline void platform_write_standard_error_within(const char* bytes, std::size_t length, unsigned limit_ms) {
-  return platform_table.write_standard_error_within(bytes, length, limit_ms);
+  platform_table.write_standard_error_within(bytes, length, limit_ms);
 }
 inline void platform_exit(std::uint32_t status) {
   platform_table.exit(status);
@@ -485,14 +485,12 @@ inline void platform_end_for_console_event(int event) {
   platform_table.end_for_console_event(event);
   __builtin_unreachable();
 }
-inline void platform_yield() { return platform_table.yield(); }
+inline void platform_yield() { platform_table.yield(); }
 inline void platform_park() {
   platform_table.park();
   __builtin_unreachable();
 }
-inline void platform_set_floating_point_environment() {
-  return platform_table.set_floating_point_environment();
-}
+inline void platform_set_floating_point_environment() { platform_table.set_floating_point_environment(); }
 inline bool platform_module_of_address(std::uintptr_t address, CodeModule& module) {
   return platform_table.module_of_address(address, module);
 }
