@@ -1,9 +1,9 @@
 """Every platform call of a run, made to fail once at the seam.
 
-The test variant of velk (velk_seam) links the run-time's platform
-functions (runtime/platform/platform.h) to a double (platform_double.cc) that passes
-each call on to the real platform or, at the Nth call of a function, gives
-one of its outcomes.  A normal run of the shipped example dialogue is first
+The test variant of velk (velk_seam) puts a double (platform_double.cc) in
+every entry of the platform's table (runtime/platform/platform.h), which
+passes each call on to the real platform or, at the Nth call of a function,
+gives one of its outcomes.  A normal run of the shipped example dialogue is first
 counted call by call; then, for each function of the table below, the
 program runs once for each of its calls and each of its outcomes, and
   - a transient outcome changes nothing: the same console, result file and
