@@ -416,91 +416,175 @@ static_assert(sizeof(PlatformTable) == kPlatformFunctions * sizeof(void (*)()),
 
 extern PlatformTable platform_table;
 
+// The real platform's functions, which the table holds from the start: the
+// ones that runtime/platform/posix/ or runtime/platform/windows/ defines.
+// Only the platform's own files and the table name them; every other call
+// goes through the table.
+namespace real {
+decltype(velk::platform_standard_handle) platform_standard_handle;
+decltype(velk::platform_keep_standard_stream) platform_keep_standard_stream;
+decltype(velk::platform_read) platform_read;
+decltype(velk::platform_write_all) platform_write_all;
+decltype(velk::platform_cut_back) platform_cut_back;
+decltype(velk::platform_close) platform_close;
+decltype(velk::platform_let_go_standard_handle) platform_let_go_standard_handle;
+decltype(velk::platform_usage_argument) platform_usage_argument;
+decltype(velk::platform_open) platform_open;
+decltype(velk::platform_file_identity) platform_file_identity;
+decltype(velk::platform_name_identity) platform_name_identity;
+decltype(velk::platform_access_refused) platform_access_refused;
+decltype(velk::platform_classify_open_error) platform_classify_open_error;
+decltype(velk::platform_truncate) platform_truncate;
+decltype(velk::platform_full_path) platform_full_path;
+decltype(velk::platform_seekable_offset) platform_seekable_offset;
+decltype(velk::platform_seek) platform_seek;
+decltype(velk::platform_system_text) platform_system_text;
+decltype(velk::platform_memory_cap) platform_memory_cap;
+decltype(velk::platform_register_console_events) platform_register_console_events;
+decltype(velk::platform_hold_console_events) platform_hold_console_events;
+decltype(velk::platform_release_console_events) platform_release_console_events;
+decltype(velk::platform_console_hung_up) platform_console_hung_up;
+decltype(velk::platform_control_c_disabled) platform_control_c_disabled;
+decltype(velk::platform_wait_for_standard_error) platform_wait_for_standard_error;
+decltype(velk::platform_write_standard_error_within) platform_write_standard_error_within;
+[[noreturn]] decltype(velk::platform_exit) platform_exit;
+[[noreturn]] decltype(velk::platform_end_for_console_event) platform_end_for_console_event;
+decltype(velk::platform_yield) platform_yield;
+[[noreturn]] decltype(velk::platform_park) platform_park;
+decltype(velk::platform_set_floating_point_environment) platform_set_floating_point_environment;
+decltype(velk::platform_module_of_address) platform_module_of_address;
+decltype(velk::platform_program_path) platform_program_path;
+decltype(velk::platform_link_time_address) platform_link_time_address;
+decltype(velk::platform_write_apart) platform_write_apart;
+}  // namespace real
+
+// A call through the entry `entry`.  While the entry holds the real
+// function, as in every run of the shipped program, the function is called
+// directly: a call through a pointer, which the processor predicts less
+// well after a system call, costs a run that writes record by record some
+// 2% of its time.
+template <auto entry, auto real_function, typename... Arguments>
+inline decltype(auto) through_table(Arguments&&... arguments) {
+  const auto function = platform_table.*entry;
+  if (function == real_function) return real_function(static_cast<Arguments&&>(arguments)...);
+  return function(static_cast<Arguments&&>(arguments)...);
+}
+
 // The calls, each through its entry.  An entry of a [[noreturn]] function
 // does not return: the compiler is told so after the call.
 inline SystemHandle platform_standard_handle(StandardStream stream) {
-  return platform_table.standard_handle(stream);
+  return through_table<&PlatformTable::standard_handle, &real::platform_standard_handle>(stream);
 }
 inline SystemError platform_keep_standard_stream(StandardStream stream) {
-  return platform_table.keep_standard_stream(stream);
+  return through_table<&PlatformTable::keep_standard_stream, &real::platform_keep_standard_stream>(stream);
 }
 inline ReadResult platform_read(SystemHandle handle, char* buffer, std::size_t capacity) {
-  return platform_table.read(handle, buffer, capacity);
+  return through_table<&PlatformTable::read, &real::platform_read>(handle, buffer, capacity);
 }
 inline SystemError platform_write_all(SystemHandle handle, const char* bytes, std::size_t length,
                                       std::size_t& written) {
-  return platform_table.write_all(handle, bytes, length, written);
+  return through_table<&PlatformTable::write_all, &real::platform_write_all>(handle, bytes, length, written);
 }
 inline void platform_cut_back(SystemHandle handle, std::size_t length) {
-  platform_table.cut_back(handle, length);
+  through_table<&PlatformTable::cut_back, &real::platform_cut_back>(handle, length);
 }
-inline SystemError platform_close(SystemHandle handle) { return platform_table.close(handle); }
+inline SystemError platform_close(SystemHandle handle) {
+  return through_table<&PlatformTable::close, &real::platform_close>(handle);
+}
 inline SystemError platform_let_go_standard_handle(SystemHandle handle) {
-  return platform_table.let_go_standard_handle(handle);
+  return through_table<&PlatformTable::let_go_standard_handle, &real::platform_let_go_standard_handle>(
+      handle);
 }
-inline const char* platform_usage_argument() { return platform_table.usage_argument(); }
+inline const char* platform_usage_argument() {
+  return through_table<&PlatformTable::usage_argument, &real::platform_usage_argument>();
+}
 inline SystemHandle platform_open(const char* name, FileAccess access, FileSharing sharing,
                                   SystemError& error) {
-  return platform_table.open(name, access, sharing, error);
+  return through_table<&PlatformTable::open, &real::platform_open>(name, access, sharing, error);
 }
 inline bool platform_file_identity(SystemHandle handle, FileIdentity& identity) {
-  return platform_table.file_identity(handle, identity);
+  return through_table<&PlatformTable::file_identity, &real::platform_file_identity>(handle, identity);
 }
 inline bool platform_name_identity(const char* name, FileIdentity& identity, SystemError& error) {
-  return platform_table.name_identity(name, identity, error);
+  return through_table<&PlatformTable::name_identity, &real::platform_name_identity>(name, identity, error);
 }
-inline bool platform_access_refused(SystemError error) { return platform_table.access_refused(error); }
+inline bool platform_access_refused(SystemError error) {
+  return through_table<&PlatformTable::access_refused, &real::platform_access_refused>(error);
+}
 inline OpenFailureKind platform_classify_open_error(SystemError error) {
-  return platform_table.classify_open_error(error);
+  return through_table<&PlatformTable::classify_open_error, &real::platform_classify_open_error>(error);
 }
-inline SystemError platform_truncate(SystemHandle handle) { return platform_table.truncate(handle); }
+inline SystemError platform_truncate(SystemHandle handle) {
+  return through_table<&PlatformTable::truncate, &real::platform_truncate>(handle);
+}
 inline std::size_t platform_full_path(std::string_view name, std::size_t too_long, char* out,
                                       std::size_t capacity) {
-  return platform_table.full_path(name, too_long, out, capacity);
+  return through_table<&PlatformTable::full_path, &real::platform_full_path>(name, too_long, out, capacity);
 }
 inline std::int64_t platform_seekable_offset(SystemHandle handle) {
-  return platform_table.seekable_offset(handle);
+  return through_table<&PlatformTable::seekable_offset, &real::platform_seekable_offset>(handle);
 }
-inline void platform_seek(SystemHandle handle, std::int64_t offset) { platform_table.seek(handle, offset); }
+inline void platform_seek(SystemHandle handle, std::int64_t offset) {
+  through_table<&PlatformTable::seek, &real::platform_seek>(handle, offset);
+}
 inline std::string_view platform_system_text(SystemError error, char* buffer, std::size_t capacity) {
-  return platform_table.system_text(error, buffer, capacity);
+  return through_table<&PlatformTable::system_text, &real::platform_system_text>(error, buffer, capacity);
 }
-inline std::size_t platform_memory_cap() { return platform_table.memory_cap(); }
+inline std::size_t platform_memory_cap() {
+  return through_table<&PlatformTable::memory_cap, &real::platform_memory_cap>();
+}
 inline void platform_register_console_events(ConsoleEventHandler handler) {
-  platform_table.register_console_events(handler);
+  through_table<&PlatformTable::register_console_events, &real::platform_register_console_events>(handler);
 }
-inline void platform_hold_console_events() { platform_table.hold_console_events(); }
-inline void platform_release_console_events() { platform_table.release_console_events(); }
-inline bool platform_console_hung_up() { return platform_table.console_hung_up(); }
-inline bool platform_control_c_disabled() { return platform_table.control_c_disabled(); }
-inline void platform_wait_for_standard_error() { platform_table.wait_for_standard_error(); }
+inline void platform_hold_console_events() {
+  through_table<&PlatformTable::hold_console_events, &real::platform_hold_console_events>();
+}
+inline void platform_release_console_events() {
+  through_table<&PlatformTable::release_console_events, &real::platform_release_console_events>();
+}
+inline bool platform_console_hung_up() {
+  return through_table<&PlatformTable::console_hung_up, &real::platform_console_hung_up>();
+}
+inline bool platform_control_c_disabled() {
+  return through_table<&PlatformTable::control_c_disabled, &real::platform_control_c_disabled>();
+}
+inline void platform_wait_for_standard_error() {
+  through_table<&PlatformTable::wait_for_standard_error, &real::platform_wait_for_standard_error>();
+}
 inline void platform_write_standard_error_within(const char* bytes, std::size_t length, unsigned limit_ms) {
-  platform_table.write_standard_error_within(bytes, length, limit_ms);
+  through_table<&PlatformTable::write_standard_error_within, &real::platform_write_standard_error_within>(
+      bytes, length, limit_ms);
 }
 inline void platform_exit(std::uint32_t status) {
-  platform_table.exit(status);
+  through_table<&PlatformTable::exit, &real::platform_exit>(status);
   __builtin_unreachable();
 }
 inline void platform_end_for_console_event(int event) {
-  platform_table.end_for_console_event(event);
+  through_table<&PlatformTable::end_for_console_event, &real::platform_end_for_console_event>(event);
   __builtin_unreachable();
 }
-inline void platform_yield() { platform_table.yield(); }
+inline void platform_yield() { through_table<&PlatformTable::yield, &real::platform_yield>(); }
 inline void platform_park() {
-  platform_table.park();
+  through_table<&PlatformTable::park, &real::platform_park>();
   __builtin_unreachable();
 }
-inline void platform_set_floating_point_environment() { platform_table.set_floating_point_environment(); }
-inline bool platform_module_of_address(std::uintptr_t address, CodeModule& module) {
-  return platform_table.module_of_address(address, module);
+inline void platform_set_floating_point_environment() {
+  through_table<&PlatformTable::set_floating_point_environment,
+                &real::platform_set_floating_point_environment>();
 }
-inline const char* platform_program_path() { return platform_table.program_path(); }
+inline bool platform_module_of_address(std::uintptr_t address, CodeModule& module) {
+  return through_table<&PlatformTable::module_of_address, &real::platform_module_of_address>(address, module);
+}
+inline const char* platform_program_path() {
+  return through_table<&PlatformTable::program_path, &real::platform_program_path>();
+}
 inline std::uintptr_t platform_link_time_address(std::uintptr_t address) {
-  return platform_table.link_time_address(address);
+  return through_table<&PlatformTable::link_time_address, &real::platform_link_time_address>(address);
 }
 inline std::size_t platform_write_apart(ApartWriter writer, char* out, std::size_t capacity,
                                         unsigned time_limit_ms) {
-  return platform_table.write_apart(writer, out, capacity, time_limit_ms);
+  return through_table<&PlatformTable::write_apart, &real::platform_write_apart>(writer, out, capacity,
+                                                                                 time_limit_ms);
 }
 
 }  // namespace velk

@@ -1,5 +1,4 @@
 #include "runtime/platform/platform.h"
-#include "runtime/platform/real_platform.h"
 
 namespace velk {
 

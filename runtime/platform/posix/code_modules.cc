@@ -11,7 +11,6 @@
 #include <string_view>
 
 #include "runtime/platform/platform.h"
-#include "runtime/platform/real_platform.h"
 #include "runtime/platform/posix/reader_view.h"
 
 namespace velk::real {

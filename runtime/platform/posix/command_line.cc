@@ -1,6 +1,5 @@
 // The command line as POSIX programs take it.
 #include "runtime/platform/platform.h"
-#include "runtime/platform/real_platform.h"
 
 namespace velk::real {
 

@@ -18,7 +18,6 @@
 #include <climits>
 
 #include "runtime/platform/platform.h"
-#include "runtime/platform/real_platform.h"
 #include "runtime/platform/posix/event_wait.h"
 
 namespace velk::real {

@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "runtime/platform/platform.h"
-#include "runtime/platform/real_platform.h"
 #include "runtime/platform/posix/name_walk.h"
 
 namespace velk::real {

@@ -8,7 +8,6 @@
 #include <cstdint>
 
 #include "runtime/platform/platform.h"
-#include "runtime/platform/real_platform.h"
 #include "runtime/platform/posix/memory_limit.h"
 
 namespace velk::real {

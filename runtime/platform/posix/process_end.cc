@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include "runtime/platform/platform.h"
-#include "runtime/platform/real_platform.h"
 
 namespace velk::real {
 

@@ -9,7 +9,6 @@
 #include <cerrno>
 
 #include "runtime/platform/platform.h"
-#include "runtime/platform/real_platform.h"
 #include "runtime/platform/posix/descriptor_wait.h"
 #include "runtime/platform/posix/event_wait.h"
 

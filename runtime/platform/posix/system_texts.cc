@@ -2,7 +2,6 @@
 #include <string.h>
 
 #include "runtime/platform/platform.h"
-#include "runtime/platform/real_platform.h"
 
 namespace velk::real {
 

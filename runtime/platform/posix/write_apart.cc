@@ -13,7 +13,6 @@
 #include <cstring>
 
 #include "runtime/platform/platform.h"
-#include "runtime/platform/real_platform.h"
 #include "runtime/platform/posix/close_from.h"
 #include "runtime/platform/posix/descriptor_headroom.h"
 

@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "runtime/platform/platform.h"
-#include "runtime/platform/real_platform.h"
 #include "runtime/platform/windows/console_events.h"
 
 namespace velk::real {

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "runtime/platform/platform.h"
-#include "runtime/platform/real_platform.h"
 #include "runtime/platform/windows/handles.h"
 #include "runtime/platform/windows/long_names.h"
 #include "runtime/platform/windows/wide_text.h"

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "runtime/platform/platform.h"
-#include "runtime/platform/real_platform.h"
 
 namespace velk::real {
 

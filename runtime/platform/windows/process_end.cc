@@ -5,7 +5,6 @@
 #include <float.h>
 
 #include "runtime/platform/platform.h"
-#include "runtime/platform/real_platform.h"
 
 namespace velk::real {
 

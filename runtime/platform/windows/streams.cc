@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "runtime/platform/platform.h"
-#include "runtime/platform/real_platform.h"
 #include "runtime/platform/windows/console_text.h"
 #include "runtime/platform/windows/handles.h"
 

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "runtime/platform/platform.h"
-#include "runtime/platform/real_platform.h"
 #include "runtime/platform/windows/handles.h"
 #include "runtime/platform/windows/wide_text.h"
 

@@ -2,7 +2,6 @@
 // in place, by the calling thread.  A process may hold millions of handles,
 // so the debug-information reader always has one.
 #include "runtime/platform/platform.h"
-#include "runtime/platform/real_platform.h"
 
 namespace velk::real {
 
