@@ -266,19 +266,19 @@ class Call {
 }  // namespace
 
 // The real platform's functions, as the table held them before main.
-PlatformTable real;
+PlatformTable real_platform;
 
 // A function passed through, its call counted and noted.
 #define VELK_SEAM_PASS(entry, ...)     \
   const Call call("platform_" #entry); \
   call.note("-", 0);                   \
-  return real.entry(__VA_ARGS__)
+  return real_platform.entry(__VA_ARGS__)
 
 // ---- Standard streams ----
 
 SystemHandle seam_standard_handle(StandardStream stream) {
   const Call call("platform_standard_handle");
-  const SystemHandle handle = real.standard_handle(stream);
+  const SystemHandle handle = real_platform.standard_handle(stream);
   call.note(static_cast<long long>(stream), handle);
   return handle;
 }
@@ -287,7 +287,7 @@ SystemError seam_keep_standard_stream(StandardStream stream) {
   const Call call("platform_keep_standard_stream");
   call.note(static_cast<long long>(stream), 0);
   if (call.gives("failed")) return call.error();
-  return real.keep_standard_stream(stream);
+  return real_platform.keep_standard_stream(stream);
 }
 
 // ---- Reading and writing ----
@@ -296,7 +296,7 @@ ReadResult seam_read(SystemHandle handle, char* buffer, std::size_t capacity) {
   const Call call("platform_read");
   ReadResult result;
   if (call.gives("short")) {
-    result = real.read(handle, buffer, 1);
+    result = real_platform.read(handle, buffer, 1);
   } else if (call.gives("end") || call.gives("end_error")) {
     result.status = ReadStatus::end_of_input;
     result.error = call.gives("end") ? 0 : call.error();
@@ -304,7 +304,7 @@ ReadResult seam_read(SystemHandle handle, char* buffer, std::size_t capacity) {
     result.error = call.error();
     result.interrupted = call.gives("interrupted");
   } else {
-    result = real.read(handle, buffer, capacity);
+    result = real_platform.read(handle, buffer, capacity);
   }
   call.note(handle, static_cast<long long>(result.count));
   return result;
@@ -318,29 +318,29 @@ SystemError seam_write_all(SystemHandle handle, const char* bytes, std::size_t l
     return call.error();
   }
   if (call.gives("partial")) {
-    const SystemError error = real.write_all(handle, bytes, length / 2, written);
+    const SystemError error = real_platform.write_all(handle, bytes, length / 2, written);
     return error != 0 ? error : call.error();
   }
-  return real.write_all(handle, bytes, length, written);
+  return real_platform.write_all(handle, bytes, length, written);
 }
 
 void seam_cut_back(SystemHandle handle, std::size_t length) {
   const Call call("platform_cut_back");
   call.note(handle, static_cast<long long>(length));
-  if (!call.gives("left")) real.cut_back(handle, length);
+  if (!call.gives("left")) real_platform.cut_back(handle, length);
 }
 
 SystemError seam_close(SystemHandle handle) {
   const Call call("platform_close");
   call.note(handle, 0);
-  const SystemError error = real.close(handle);
+  const SystemError error = real_platform.close(handle);
   return call.gives("failed") ? call.error() : error;
 }
 
 SystemError seam_let_go_standard_handle(SystemHandle handle) {
   const Call call("platform_let_go_standard_handle");
   call.note(handle, 0);
-  const SystemError error = real.let_go_standard_handle(handle);
+  const SystemError error = real_platform.let_go_standard_handle(handle);
   return call.gives("failed") ? call.error() : error;
 }
 
@@ -356,7 +356,7 @@ SystemHandle seam_open(const char* name, FileAccess access, FileSharing sharing,
   if (call.gives("failed")) {
     error = call.error();
   } else {
-    handle = real.open(name, access, sharing, error);
+    handle = real_platform.open(name, access, sharing, error);
   }
   call.note(name, handle);
   return handle;
@@ -366,7 +366,7 @@ bool seam_file_identity(SystemHandle handle, FileIdentity& identity) {
   const Call call("platform_file_identity");
   call.note(handle, 0);
   if (call.gives("no_file")) return false;
-  return real.file_identity(handle, identity);
+  return real_platform.file_identity(handle, identity);
 }
 
 bool seam_name_identity(const char* name, FileIdentity& identity, SystemError& error) {
@@ -376,7 +376,7 @@ bool seam_name_identity(const char* name, FileIdentity& identity, SystemError& e
     error = call.gives("failed") ? call.error() : 0;
     return false;
   }
-  return real.name_identity(name, identity, error);
+  return real_platform.name_identity(name, identity, error);
 }
 
 bool seam_access_refused(SystemError error) { VELK_SEAM_PASS(access_refused, error); }
@@ -387,21 +387,21 @@ SystemError seam_truncate(SystemHandle handle) {
   const Call call("platform_truncate");
   call.note(handle, 0);
   if (call.gives("failed")) return call.error();
-  return real.truncate(handle);
+  return real_platform.truncate(handle);
 }
 
 std::size_t seam_full_path(std::string_view name, std::size_t too_long, char* out, std::size_t capacity) {
   const Call call("platform_full_path");
   call.note("-", 0);
   if (call.gives("unformed")) return 0;
-  return real.full_path(name, too_long, out, capacity);
+  return real_platform.full_path(name, too_long, out, capacity);
 }
 
 // ---- Seeking ----
 
 std::int64_t seam_seekable_offset(SystemHandle handle) {
   const Call call("platform_seekable_offset");
-  const std::int64_t offset = call.gives("unseekable") ? -1 : real.seekable_offset(handle);
+  const std::int64_t offset = call.gives("unseekable") ? -1 : real_platform.seekable_offset(handle);
   call.note(handle, offset);
   return offset;
 }
@@ -409,7 +409,7 @@ std::int64_t seam_seekable_offset(SystemHandle handle) {
 void seam_seek(SystemHandle handle, std::int64_t offset) {
   const Call call("platform_seek");
   call.note(handle, offset);
-  if (!call.gives("stays")) real.seek(handle, offset);
+  if (!call.gives("stays")) real_platform.seek(handle, offset);
 }
 
 // ---- System texts ----
@@ -422,7 +422,7 @@ std::string_view seam_system_text(SystemError error, char* buffer, std::size_t c
 
 std::size_t seam_memory_cap() {
   const Call call("platform_memory_cap");
-  const std::size_t cap = call.gives("small") ? std::size_t{64} * 1024 : real.memory_cap();
+  const std::size_t cap = call.gives("small") ? std::size_t{64} * 1024 : real_platform.memory_cap();
   call.note("-", static_cast<long long>(std::min<std::size_t>(cap, LLONG_MAX)));
   return cap;
 }
@@ -438,7 +438,7 @@ bool seam_console_hung_up() { VELK_SEAM_PASS(console_hung_up); }
 bool seam_control_c_disabled() {
   const Call call("platform_control_c_disabled");
   call.note("-", 0);
-  return call.gives("disabled") || real.control_c_disabled();
+  return call.gives("disabled") || real_platform.control_c_disabled();
 }
 void seam_wait_for_standard_error() { VELK_SEAM_PASS(wait_for_standard_error); }
 void seam_write_standard_error_within(const char* bytes, std::size_t length, unsigned limit_ms) {
@@ -453,14 +453,14 @@ void seam_exit(std::uint32_t status) {
     call.note(static_cast<long long>(status), 0);
   }
   write_calls_file();
-  real.exit(status);
+  real_platform.exit(status);
 }
 void seam_end_for_console_event(int event) {
   {
     const Call call("platform_end_for_console_event");
     call.note(event, 0);
   }
-  real.end_for_console_event(event);
+  real_platform.end_for_console_event(event);
 }
 void seam_yield() { VELK_SEAM_PASS(yield); }
 void seam_park() {
@@ -469,7 +469,7 @@ void seam_park() {
     const Call call("platform_park");
     static_cast<void>(call);
   }
-  real.park();
+  real_platform.park();
 }
 void seam_set_floating_point_environment() { VELK_SEAM_PASS(set_floating_point_environment); }
 
@@ -484,7 +484,7 @@ std::size_t seam_write_apart(ApartWriter writer, char* out, std::size_t capacity
   const Call call("platform_write_apart");
   call.note("-", 0);
   if (call.gives("failed")) return 0;
-  return real.write_apart(writer, out, capacity, time_limit_ms);
+  return real_platform.write_apart(writer, out, capacity, time_limit_ms);
 }
 
 // ---- The rows ----
@@ -494,7 +494,7 @@ std::size_t seam_write_apart(ApartWriter writer, char* out, std::size_t capacity
 // order of the entries: the compiler checks the order, and that each entry
 // is named is checked here, as the double's must differ from the real one.
 void install() {
-  real = platform_table;
+  real_platform = platform_table;
   platform_table = {
       .standard_handle = seam_standard_handle,
       .keep_standard_stream = seam_keep_standard_stream,
@@ -535,7 +535,7 @@ void install() {
   using Entry = void (*)();
   Entry real_entries[kPlatformFunctions];
   Entry seam_entries[kPlatformFunctions];
-  std::memcpy(real_entries, &real, sizeof real_entries);
+  std::memcpy(real_entries, &real_platform, sizeof real_entries);
   std::memcpy(seam_entries, &platform_table, sizeof seam_entries);
   for (std::size_t i = 0; i < kPlatformFunctions; ++i) {
     if (seam_entries[i] == nullptr || seam_entries[i] == real_entries[i]) {
