@@ -463,128 +463,139 @@ decltype(velk::platform_write_apart) platform_write_apart;
 // directly: a call through a pointer, which the processor predicts less
 // well after a system call, costs a run that writes record by record some
 // 2% of its time.
-template <auto entry, auto real_function, typename... Arguments>
-inline decltype(auto) through_table(Arguments&&... arguments) {
-  const auto function = platform_table.*entry;
-  if (function == real_function) return real_function(static_cast<Arguments&&>(arguments)...);
-  return function(static_cast<Arguments&&>(arguments)...);
-}
+template <auto entry, auto real_function>
+struct ThroughTable;
+template <auto entry, typename Result, typename... Parameters, Result (*real_function)(Parameters...)>
+struct ThroughTable<entry, real_function> {
+  static Result call(Parameters... arguments) {
+    const auto function = platform_table.*entry;
+    if (function == real_function) return real_function(arguments...);
+    return function(arguments...);
+  }
+};
 
 // The calls, each through its entry.  An entry of a [[noreturn]] function
 // does not return: the compiler is told so after the call.
 inline SystemHandle platform_standard_handle(StandardStream stream) {
-  return through_table<&PlatformTable::standard_handle, &real::platform_standard_handle>(stream);
+  return ThroughTable<&PlatformTable::standard_handle, &real::platform_standard_handle>::call(stream);
 }
 inline SystemError platform_keep_standard_stream(StandardStream stream) {
-  return through_table<&PlatformTable::keep_standard_stream, &real::platform_keep_standard_stream>(stream);
+  return ThroughTable<&PlatformTable::keep_standard_stream, &real::platform_keep_standard_stream>::call(
+      stream);
 }
 inline ReadResult platform_read(SystemHandle handle, char* buffer, std::size_t capacity) {
-  return through_table<&PlatformTable::read, &real::platform_read>(handle, buffer, capacity);
+  return ThroughTable<&PlatformTable::read, &real::platform_read>::call(handle, buffer, capacity);
 }
 inline SystemError platform_write_all(SystemHandle handle, const char* bytes, std::size_t length,
                                       std::size_t& written) {
-  return through_table<&PlatformTable::write_all, &real::platform_write_all>(handle, bytes, length, written);
+  return ThroughTable<&PlatformTable::write_all, &real::platform_write_all>::call(handle, bytes, length,
+                                                                                  written);
 }
 inline void platform_cut_back(SystemHandle handle, std::size_t length) {
-  through_table<&PlatformTable::cut_back, &real::platform_cut_back>(handle, length);
+  ThroughTable<&PlatformTable::cut_back, &real::platform_cut_back>::call(handle, length);
 }
 inline SystemError platform_close(SystemHandle handle) {
-  return through_table<&PlatformTable::close, &real::platform_close>(handle);
+  return ThroughTable<&PlatformTable::close, &real::platform_close>::call(handle);
 }
 inline SystemError platform_let_go_standard_handle(SystemHandle handle) {
-  return through_table<&PlatformTable::let_go_standard_handle, &real::platform_let_go_standard_handle>(
+  return ThroughTable<&PlatformTable::let_go_standard_handle, &real::platform_let_go_standard_handle>::call(
       handle);
 }
 inline const char* platform_usage_argument() {
-  return through_table<&PlatformTable::usage_argument, &real::platform_usage_argument>();
+  return ThroughTable<&PlatformTable::usage_argument, &real::platform_usage_argument>::call();
 }
 inline SystemHandle platform_open(const char* name, FileAccess access, FileSharing sharing,
                                   SystemError& error) {
-  return through_table<&PlatformTable::open, &real::platform_open>(name, access, sharing, error);
+  return ThroughTable<&PlatformTable::open, &real::platform_open>::call(name, access, sharing, error);
 }
 inline bool platform_file_identity(SystemHandle handle, FileIdentity& identity) {
-  return through_table<&PlatformTable::file_identity, &real::platform_file_identity>(handle, identity);
+  return ThroughTable<&PlatformTable::file_identity, &real::platform_file_identity>::call(handle, identity);
 }
 inline bool platform_name_identity(const char* name, FileIdentity& identity, SystemError& error) {
-  return through_table<&PlatformTable::name_identity, &real::platform_name_identity>(name, identity, error);
+  return ThroughTable<&PlatformTable::name_identity, &real::platform_name_identity>::call(name, identity,
+                                                                                          error);
 }
 inline bool platform_access_refused(SystemError error) {
-  return through_table<&PlatformTable::access_refused, &real::platform_access_refused>(error);
+  return ThroughTable<&PlatformTable::access_refused, &real::platform_access_refused>::call(error);
 }
 inline OpenFailureKind platform_classify_open_error(SystemError error) {
-  return through_table<&PlatformTable::classify_open_error, &real::platform_classify_open_error>(error);
+  return ThroughTable<&PlatformTable::classify_open_error, &real::platform_classify_open_error>::call(error);
 }
 inline SystemError platform_truncate(SystemHandle handle) {
-  return through_table<&PlatformTable::truncate, &real::platform_truncate>(handle);
+  return ThroughTable<&PlatformTable::truncate, &real::platform_truncate>::call(handle);
 }
 inline std::size_t platform_full_path(std::string_view name, std::size_t too_long, char* out,
                                       std::size_t capacity) {
-  return through_table<&PlatformTable::full_path, &real::platform_full_path>(name, too_long, out, capacity);
+  return ThroughTable<&PlatformTable::full_path, &real::platform_full_path>::call(name, too_long, out,
+                                                                                  capacity);
 }
 inline std::int64_t platform_seekable_offset(SystemHandle handle) {
-  return through_table<&PlatformTable::seekable_offset, &real::platform_seekable_offset>(handle);
+  return ThroughTable<&PlatformTable::seekable_offset, &real::platform_seekable_offset>::call(handle);
 }
 inline void platform_seek(SystemHandle handle, std::int64_t offset) {
-  through_table<&PlatformTable::seek, &real::platform_seek>(handle, offset);
+  ThroughTable<&PlatformTable::seek, &real::platform_seek>::call(handle, offset);
 }
 inline std::string_view platform_system_text(SystemError error, char* buffer, std::size_t capacity) {
-  return through_table<&PlatformTable::system_text, &real::platform_system_text>(error, buffer, capacity);
+  return ThroughTable<&PlatformTable::system_text, &real::platform_system_text>::call(error, buffer,
+                                                                                      capacity);
 }
 inline std::size_t platform_memory_cap() {
-  return through_table<&PlatformTable::memory_cap, &real::platform_memory_cap>();
+  return ThroughTable<&PlatformTable::memory_cap, &real::platform_memory_cap>::call();
 }
 inline void platform_register_console_events(ConsoleEventHandler handler) {
-  through_table<&PlatformTable::register_console_events, &real::platform_register_console_events>(handler);
+  ThroughTable<&PlatformTable::register_console_events, &real::platform_register_console_events>::call(
+      handler);
 }
 inline void platform_hold_console_events() {
-  through_table<&PlatformTable::hold_console_events, &real::platform_hold_console_events>();
+  ThroughTable<&PlatformTable::hold_console_events, &real::platform_hold_console_events>::call();
 }
 inline void platform_release_console_events() {
-  through_table<&PlatformTable::release_console_events, &real::platform_release_console_events>();
+  ThroughTable<&PlatformTable::release_console_events, &real::platform_release_console_events>::call();
 }
 inline bool platform_console_hung_up() {
-  return through_table<&PlatformTable::console_hung_up, &real::platform_console_hung_up>();
+  return ThroughTable<&PlatformTable::console_hung_up, &real::platform_console_hung_up>::call();
 }
 inline bool platform_control_c_disabled() {
-  return through_table<&PlatformTable::control_c_disabled, &real::platform_control_c_disabled>();
+  return ThroughTable<&PlatformTable::control_c_disabled, &real::platform_control_c_disabled>::call();
 }
 inline void platform_wait_for_standard_error() {
-  through_table<&PlatformTable::wait_for_standard_error, &real::platform_wait_for_standard_error>();
+  ThroughTable<&PlatformTable::wait_for_standard_error, &real::platform_wait_for_standard_error>::call();
 }
 inline void platform_write_standard_error_within(const char* bytes, std::size_t length, unsigned limit_ms) {
-  through_table<&PlatformTable::write_standard_error_within, &real::platform_write_standard_error_within>(
-      bytes, length, limit_ms);
+  ThroughTable<&PlatformTable::write_standard_error_within,
+               &real::platform_write_standard_error_within>::call(bytes, length, limit_ms);
 }
 inline void platform_exit(std::uint32_t status) {
-  through_table<&PlatformTable::exit, &real::platform_exit>(status);
+  ThroughTable<&PlatformTable::exit, &real::platform_exit>::call(status);
   __builtin_unreachable();
 }
 inline void platform_end_for_console_event(int event) {
-  through_table<&PlatformTable::end_for_console_event, &real::platform_end_for_console_event>(event);
+  ThroughTable<&PlatformTable::end_for_console_event, &real::platform_end_for_console_event>::call(event);
   __builtin_unreachable();
 }
-inline void platform_yield() { through_table<&PlatformTable::yield, &real::platform_yield>(); }
+inline void platform_yield() { ThroughTable<&PlatformTable::yield, &real::platform_yield>::call(); }
 inline void platform_park() {
-  through_table<&PlatformTable::park, &real::platform_park>();
+  ThroughTable<&PlatformTable::park, &real::platform_park>::call();
   __builtin_unreachable();
 }
 inline void platform_set_floating_point_environment() {
-  through_table<&PlatformTable::set_floating_point_environment,
-                &real::platform_set_floating_point_environment>();
+  ThroughTable<&PlatformTable::set_floating_point_environment,
+               &real::platform_set_floating_point_environment>::call();
 }
 inline bool platform_module_of_address(std::uintptr_t address, CodeModule& module) {
-  return through_table<&PlatformTable::module_of_address, &real::platform_module_of_address>(address, module);
+  return ThroughTable<&PlatformTable::module_of_address, &real::platform_module_of_address>::call(address,
+                                                                                                  module);
 }
 inline const char* platform_program_path() {
-  return through_table<&PlatformTable::program_path, &real::platform_program_path>();
+  return ThroughTable<&PlatformTable::program_path, &real::platform_program_path>::call();
 }
 inline std::uintptr_t platform_link_time_address(std::uintptr_t address) {
-  return through_table<&PlatformTable::link_time_address, &real::platform_link_time_address>(address);
+  return ThroughTable<&PlatformTable::link_time_address, &real::platform_link_time_address>::call(address);
 }
 inline std::size_t platform_write_apart(ApartWriter writer, char* out, std::size_t capacity,
                                         unsigned time_limit_ms) {
-  return through_table<&PlatformTable::write_apart, &real::platform_write_apart>(writer, out, capacity,
-                                                                                 time_limit_ms);
+  return ThroughTable<&PlatformTable::write_apart, &real::platform_write_apart>::call(writer, out, capacity,
+                                                                                      time_limit_ms);
 }
 
 }  // namespace velk
