@@ -40,7 +40,7 @@ void give_to_integer(const Value& value, std::int32_t& target, ChannelStatement&
       return;
     case Value::Kind::truth: target = value.truth ? -1 : 0; return;
     case Value::Kind::quoted:
-    case Value::Kind::pair: fail_read(statement, Message::conversion_error);
+    case Value::Kind::pair: fail_read(statement, Message::conversion_error); return;
   }
 }
 
@@ -52,7 +52,7 @@ void give_to_real(const Value& value, float& target, ChannelStatement& statement
                                            : float_of_number(value.text, statement);
       return;
     case Value::Kind::truth: target = value.truth ? -1.0f : 0.0f; return;
-    case Value::Kind::quoted: fail_read(statement, Message::conversion_error);
+    case Value::Kind::quoted: fail_read(statement, Message::conversion_error); return;
     case Value::Kind::pair: target = value.pair_real; return;
   }
 }
@@ -88,7 +88,7 @@ bool read_plain_values(const ValueScanner& scanner, std::initializer_list<ReadTa
     value.text = std::string_view(p, static_cast<std::size_t>(token.end - p));
     value.short_decimal = token.short_decimal;
     give(value, target, statement);
-    if (&target == targets.end() - 1) return true;  // the rest of the record is not read
+    if (&target == targets.end() - 1 || read_failed()) return true;  // the rest of the record is not read
 
     p = skip_record_blanks(token.end, end);
     if (p != end && *p == ',') p = skip_record_blanks(p + 1, end);
@@ -104,8 +104,13 @@ void FREE_READ(int channel_number, std::initializer_list<ReadTarget> targets) {
   char* const buffer = obtain_value_buffer();
   ChannelStatement statement(statement_channel(channel_number));
   ValueScanner scanner(statement, buffer);
+  if (read_failed()) return;
   if (targets.size() != 0 && read_plain_values(scanner, targets, statement)) return;
-  for (const ReadTarget& target : targets) give(scanner.next_target_value(), target, statement);
+  if (read_failed()) return;
+  for (const ReadTarget& target : targets) {
+    give(scanner.next_target_value(), target, statement);
+    if (read_failed()) return;
+  }
 }
 
 }  // namespace velk
