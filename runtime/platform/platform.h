@@ -142,6 +142,17 @@ enum class FileSharing {
 // privilege there, and links are followed as the system does.)
 SystemHandle platform_open(const char* name, FileAccess access, FileSharing sharing, SystemError& error);
 
+// ---- Reading a file that must stay as it is ----
+
+// Opens the existing file `name` (resolved against the working directory)
+// for reading only: nothing is created, changed or locked, and the links on
+// the way are followed as platform_open follows them (a refused one is
+// EACCES).  Returns kNoSystemHandle with the system's error in `error` on
+// failure, and `missing` true when the name's folder is there but nothing
+// is at its last component (an open that creates would create the file
+// there).  The handle is not passed on to child processes.
+SystemHandle platform_open_existing_for_reading(const char* name, bool& missing, SystemError& error);
+
 // What makes a file the same file under two names or handles: the device
 // and the inode on POSIX, the volume serial and the file index on Windows.
 struct FileIdentity {

@@ -70,6 +70,10 @@ constexpr FunctionOutcomes kTable[] = {
     {"platform_module_of_address", ""},
     {"platform_name_identity", "no_file failed"},
     {"platform_open", "failed"},
+
+    // The table check's open, which a run never makes.
+    {"platform_open_existing_for_reading", "failed"},
+
     {"platform_park", ""},
     {"platform_program_path", ""},
     {"platform_raise_console_event_for_testing", ""},
@@ -301,6 +305,9 @@ VELK_SEAM_DECLARE(platform_memory_cap)
 VELK_SEAM_DECLARE(platform_module_of_address)
 VELK_SEAM_DECLARE(platform_name_identity)
 VELK_SEAM_DECLARE(platform_open)
+
+VELK_SEAM_DECLARE(platform_open_existing_for_reading)
+
 VELK_SEAM_DECLARE_NORETURN(platform_park)
 VELK_SEAM_DECLARE(platform_program_path)
 VELK_SEAM_DECLARE(platform_raise_console_event_for_testing)
@@ -411,6 +418,19 @@ SystemHandle wrap_platform_open(const char* name, FileAccess access, FileSharing
     error = call.error();
   } else {
     handle = real_platform_open(name, access, sharing, error);
+  }
+  call.note(name, handle);
+  return handle;
+}
+
+SystemHandle wrap_platform_open_existing_for_reading(const char* name, bool& missing, SystemError& error) {
+  const Call call("platform_open_existing_for_reading");
+  SystemHandle handle = kNoSystemHandle;
+  if (call.gives("failed")) {
+    missing = false;
+    error = call.error();
+  } else {
+    handle = real_platform_open_existing_for_reading(name, missing, error);
   }
   call.note(name, handle);
   return handle;
