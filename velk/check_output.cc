@@ -15,8 +15,8 @@ constexpr std::string_view kCut = "...";
 void write_standard_error(std::string_view text) {
   std::size_t written = 0;
   // Nothing is left to tell where standard error takes nothing either.
-  static_cast<void>(platform_write_all(platform_standard_handle(StandardStream::error), text.data(),
-                                       text.size(), written));
+  static_cast<void>(
+      platform_write_all(platform_standard_handle(StandardStream::error), text.data(), text.size(), written));
 }
 
 char shown(char c) { return c >= ' ' && c <= '~' ? c : '?'; }

@@ -86,6 +86,15 @@ bool has_fraction(std::string_view value) {
   return false;
 }
 
+bool only_numbers(std::string_view line) {
+  const LineValues values = line_values(line);
+  if (values.count == 0 || !values.countable || values.count > LineValues::kKept) return false;
+  for (std::size_t i = 0; i < values.count; ++i) {
+    if (!is_number(values.value(line, i))) return false;
+  }
+  return true;
+}
+
 std::size_t first_refused_value(std::string_view line) {
   std::size_t i = 0;
   while (i < line.size()) {

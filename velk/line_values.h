@@ -35,6 +35,10 @@ bool is_truth_value(std::string_view value);
 // A number with a decimal point or an exponent, where a count is read.
 bool has_fraction(std::string_view value);
 
+// Whether the line holds values and every one is a number (the reader's
+// syntax, no truth value).
+bool only_numbers(std::string_view line);
+
 // The first value of the line that is not a number by the reader's rules (a
 // truth value counts as one), where a read failed with a syntax or a
 // conversion error: its place, or npos when none is found.

@@ -276,8 +276,9 @@ void TableCheck::read_count() {
   if (!read_ok) {
     refused_read("in the count of faults");
     if (lines_.failure() == Message::end_of_file) return;
-    note_going_on("by skipping the three records after the count and reading every later line as a row, "
-                  "to the end of the file");
+    note_going_on(
+        "by skipping the three records after the count and reading every later line as a row, "
+        "to the end of the file");
     return;
   }
   count_ = count;
@@ -289,6 +290,10 @@ void TableCheck::read_count() {
     words << "a comma between digits: a run reads the count as " << std::int64_t{count}
           << " and ignores what follows the comma";
     warning(Kind::decimal_comma, count_line_, words.view(), line, comma);
+  } else if (values.count > 0 && is_truth_value(values.value(line, 0))) {
+    Words words;
+    words << "a truth value where the count is expected: a run reads it as " << std::int64_t{count};
+    warning(Kind::truth_value, count_line_, words.view(), line, values.begins[0]);
   } else if (values.count > 0 && has_fraction(values.value(line, 0))) {
     Words words;
     words << "a count with a fraction: a run reads " << values.value(line, 0).substr(0, 40) << " as "
@@ -317,7 +322,7 @@ void TableCheck::read_skipped_records() {
       warning(Kind::skipped_blank, lines_.lines(),
               "a blank line among the three records after the count: a run skips it as one of them, and "
               "reads the rows from one line too early");
-    } else if (first_refused_value(line) == std::string_view::npos) {
+    } else if (only_numbers(line)) {
       warning(Kind::skipped_numbers, lines_.lines(),
               "a line of numbers among the three records after the count: a run skips it whole", line,
               values.begins[0]);
@@ -393,10 +398,11 @@ bool TableCheck::read_row(std::int64_t row) {
   }
   if (!one_line) {
     Words words;
-    words << "the row has " << static_cast<std::int64_t>(values.count) << " of its 8 values: a run takes the rest from line "
-          << line + 1;
+    words << "the row has " << static_cast<std::int64_t>(values.count)
+          << " of its 8 values: a run takes the rest from line " << line + 1;
     warning(Kind::next_line, line, words.view(), first, first.size());
-  } else if (values.countable && values.count > kRowValues && decimal_comma(first) == std::string_view::npos) {
+  } else if (values.countable && values.count > kRowValues &&
+             decimal_comma(first) == std::string_view::npos) {
     warning(Kind::left_over, line, "values left over after the row's 8: a run ignores them", first,
             values.begins[kRowValues]);
   }
@@ -427,7 +433,8 @@ bool TableCheck::read_row(std::int64_t row) {
     Words words;
     words << "D = " << d << " km lies beyond the relationship's data, which thin out beyond 80 km and end at "
           << "100 km";
-    if (d <= kDataEndKm) words = Words() << "D = " << d << " km: the relationship's data thin out beyond 80 km";
+    if (d <= kDataEndKm)
+      words = Words() << "D = " << d << " km: the relationship's data thin out beyond 80 km";
     warning(Kind::distance_beyond, line, words.view(), first, column_of(kDistanceValue));
   } else if (d < 0.0f) {
     Words words;
@@ -487,13 +494,15 @@ void TableCheck::write_summary() {
   Words pga;
   pga << file_ << (errors_ == 0 ? ": a run prints Max PGA =  " : ": the rows read give Max PGA =  ")
       << std::string_view(shown, 5) << " g";
-  if (pga_max_line_ != 0) pga << ", first reached by fault " << std::int64_t{pga_max_fault_} << " (line " << pga_max_line_ << ")";
+  if (pga_max_line_ != 0)
+    pga << ", first reached by fault " << std::int64_t{pga_max_fault_} << " (line " << pga_max_line_ << ")";
   out_.line(pga.view());
 
   Words counts;
   counts << file_ << ": " << errors_ << (errors_ == 1 ? " error, " : " errors, ") << warnings_
          << (warnings_ == 1 ? " warning" : " warnings");
-  if (not_shown_ > 0) counts << " (" << not_shown_ << " not shown: the first " << kShownPerKind << " of each kind are)";
+  if (not_shown_ > 0)
+    counts << " (" << not_shown_ << " not shown: the first " << kShownPerKind << " of each kind are)";
   out_.line(counts.view());
 }
 
@@ -509,7 +518,8 @@ CheckStatus TableCheck::run(const char* name) {
     } else {
       char text[256];
       words << "a run cannot open it: " << platform_system_text(open_error, text, sizeof text)
-            << " (a run ends with message " << static_cast<std::int64_t>(open_failure_message(open_error)) << ")";
+            << " (a run ends with message " << static_cast<std::int64_t>(open_failure_message(open_error))
+            << ")";
     }
     error(0, words.view());
   } else {
