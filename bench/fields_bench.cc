@@ -15,6 +15,7 @@
 #include "report/fields.h"
 #include "report/record_output.h"
 #include "runtime/channels/channel.h"
+#include "tests/support/testing_hooks.h"
 
 namespace velk::bench {
 namespace {

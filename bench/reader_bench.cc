@@ -18,6 +18,7 @@
 #include "faults/free_read.h"
 #include "faults/number_conversion.h"
 #include "runtime/channels/channel.h"
+#include "tests/support/testing_hooks.h"
 
 namespace velk::bench {
 namespace {

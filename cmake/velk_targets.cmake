@@ -123,7 +123,7 @@ function(velk_add_unit_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   velk_apply_flags(${name})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} velk_testing GTest::gtest GTest::gtest_main)
   if(COMMAND velk_add_cross_unit_tests)
     # A cross build names the tests without running the program.
     velk_add_cross_unit_tests(${name} ${ARG_SOURCES})

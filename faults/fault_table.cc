@@ -5,6 +5,7 @@
 #include <new>
 
 #include "faults/run_state.h"
+#include "runtime/failure/internal_error.h"
 #include "runtime/failure/report_condition.h"
 
 namespace velk {
@@ -27,20 +28,13 @@ bool FaultTable::allocate(std::int32_t extent) {
 FAULT_SOURCE& FaultTable::operator()(std::int32_t index) {
   // The fault loops keep the index inside the bounds; anything else is a
   // defect of the program itself.
-  if (index < 1 || index > extent_) std::abort();
+  if (index < 1 || index > extent_) internal_error("a fault index outside the table");
   return records_[index - 1];
 }
 
-void FaultTable::release_for_testing() {
-  std::free(records_);
-  records_ = nullptr;
-  extent_ = 0;
-  allocated_ = false;
-}
-
 extern "C" __attribute__((noinline)) void ALLOCATED_AARRAY() {
-  if (RUN_STATE.FAULTS.allocated()) REPORT_CONDITION(severe(Message::already_allocated));
-  if (!RUN_STATE.FAULTS.allocate(RUN_STATE.NUM_FAULTS)) REPORT_CONDITION(severe(Message::no_virtual_memory));
+  if (RUN_STATE.FAULTS.allocated()) REPORT_SEVERE_CONDITION(Message::already_allocated);
+  if (!RUN_STATE.FAULTS.allocate(RUN_STATE.NUM_FAULTS)) REPORT_SEVERE_CONDITION(Message::no_virtual_memory);
 }
 
 }  // namespace velk

@@ -27,7 +27,8 @@ class FaultTable {
   // The record at `index`, which must lie in 1..extent.
   FAULT_SOURCE& operator()(std::int32_t index);
 
-  // Tests only: release the table so a fresh run state can be set up.
+  // Tests only (defined in the tests' own library, tests/support/): release
+  // the table so a fresh run state can be set up.
   void release_for_testing();
 
  private:

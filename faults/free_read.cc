@@ -21,7 +21,7 @@ char* value_buffer = nullptr;
 char* obtain_value_buffer() {
   if (value_buffer == nullptr) {
     value_buffer = static_cast<char*>(std::malloc(kValueBufferSize));
-    if (value_buffer == nullptr) REPORT_CONDITION(severe(Message::no_virtual_memory));
+    if (value_buffer == nullptr) REPORT_SEVERE_CONDITION(Message::no_virtual_memory);
   }
   return value_buffer;
 }

@@ -9,15 +9,12 @@
 // stays open and positioned after the record the read failed in.
 #pragma once
 
-#include <cstdlib>
 #include <string_view>
 
+#include "runtime/channels/statement_failure.h"
 #include "runtime/failure/condition_code.h"
-#include "runtime/failure/report_condition.h"
 
 namespace velk {
-
-class ChannelStatement;
 
 class ReadRedirect {
  public:
@@ -62,13 +59,12 @@ inline bool read_failed() { return read_redirect != nullptr && read_redirect->fa
 // Reports the severe condition `number` for the statement's channel (ending
 // the statement first), which does not return; under a redirect, keeps it
 // there and returns.
-inline void fail_read(ChannelStatement& statement, Message number) {
+[[gnu::always_inline]] inline void fail_read(ChannelStatement& statement, Message number) {
   if (read_redirect != nullptr) {
     read_redirect->keep(number);
     return;
   }
-  REPORT_CONDITION(severe(number), {.statement = &statement});
-  std::abort();  // a severe condition does not return
+  fail_statement(statement, number);
 }
 
 }  // namespace velk

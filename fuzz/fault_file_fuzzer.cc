@@ -29,6 +29,7 @@
 #include "faults/run_state.h"
 #include "fuzz/harness_support.h"
 #include "runtime/channels/channel.h"
+#include "tests/support/testing_hooks.h"
 
 namespace velk::fuzz {
 namespace {

@@ -25,6 +25,7 @@
 #include "faults/free_read.h"
 #include "fuzz/harness_support.h"
 #include "runtime/channels/channel.h"
+#include "tests/support/testing_hooks.h"
 
 namespace velk::fuzz {
 namespace {

@@ -12,9 +12,10 @@
 #include <cstdlib>
 
 #include "runtime/failure/condition_code.h"
-#include "runtime/failure/failure_observer.h"
+#include "tests/support/failure_observer.h"
 #include "runtime/failure/report_condition.h"
 #include "tests/support/observed_failure.h"
+#include "tests/support/testing_hooks.h"
 
 namespace velk::fuzz {
 

@@ -1,10 +1,10 @@
 #include "report/record_output.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "runtime/channels/channel.h"
 #include "runtime/channels/heap_bytes.h"
+#include "runtime/channels/statement_failure.h"
 #include "runtime/failure/report_condition.h"
 #include "runtime/platform/held_console_events.h"
 #include "runtime/platform/platform.h"
@@ -21,7 +21,7 @@ char* start_long_record(ChannelStatement& statement, std::size_t length) {
   HeapBytes& record = statement.channel().record;
   if (!record.resize(length + 2)) {
     statement.end();
-    REPORT_CONDITION(severe(Message::no_virtual_memory));
+    REPORT_SEVERE_CONDITION(Message::no_virtual_memory);
   }
   return record.data();
 }
@@ -40,8 +40,7 @@ char* start_long_record(ChannelStatement& statement, std::size_t length) {
     hand_over_console_hang_up();
   }
   channel.saved_error = error;
-  REPORT_CONDITION(severe(Message::write_error), {.statement = &statement});
-  std::abort();  // a severe condition does not return
+  fail_statement(statement, Message::write_error);
 }
 
 // Hands `length` bytes, the terminator included, to the system at once.

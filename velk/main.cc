@@ -7,11 +7,12 @@
 #include "runtime/run/run_end.h"
 #include "runtime/run/startup.h"
 #include "velk/command_line.h"
+#include "velk/program_routines.h"
 #include "velk/table_check.h"
 #include "velk/velk.h"
 
 int main(int argc, char** argv) {
-  velk::start_up();
+  velk::start_up(velk::kProgramRoutines);
   std::uint32_t status = 0;
   switch (velk::command_line_request(argc, argv)) {
     case velk::CommandLineRequest::usage: velk::write_usage(); break;

@@ -17,11 +17,21 @@
 
 namespace velk {
 
+// What a statement does when a console event's closing may have overtaken
+// it: when the event is ending the run, the calling thread stops for good
+// while the event ends the process; otherwise returns.  Whether an event
+// ends the run is the end's claim, above the channels: the run-time
+// installs the stop at start-up, before it registers the console events.
+// Until then no event can be ending the run, and the channels' own stop
+// returns.  Called from a console event's path too; never null.
+using StatementStop = void (*)();
+void set_statement_stop(StatementStop stop);
+void stop_if_console_event_ends_run();
+
 // A statement began on a channel whose flag is held.  When a console event
 // is ending the run, its closing holds the flag: the calling thread stops
 // for good while the event ends the process.  Otherwise a statement began
-// on a channel whose statement is in progress, a defect: aborts.  Decided
-// by the end's claim, above the channels (runtime/run/end_claim.cc).
+// on a channel whose statement is in progress, a defect: an internal error.
 [[noreturn]] void busy_flag_contended();
 
 class BusyFlag {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cstdlib>
 
+#include "runtime/failure/internal_error.h"
 #include "runtime/failure/report_condition.h"
 
 namespace velk {
@@ -59,7 +59,7 @@ Channel& statement_channel(int number) {
   if (channel == nullptr) {
     // Closed by a console event's closing, or never opened: a defect.
     statement_found_channel_closed();
-    std::abort();
+    internal_error("a statement on a channel that is not open");
   }
   recent[next_recent++ % recent.size()] = {number, channel};
   return *channel;
@@ -72,7 +72,7 @@ Channel& connect_channel(int number, std::string_view name, SystemHandle handle)
     std::unique_lock<BusyFlag> guard(slot.busy);
     if (!slot.name.assign(name)) {
       guard.unlock();
-      REPORT_CONDITION(severe(Message::no_virtual_memory));
+      REPORT_SEVERE_CONDITION(Message::no_virtual_memory);
     }
     slot.number = number;
     slot.handle = handle;
@@ -86,7 +86,7 @@ Channel& connect_channel(int number, std::string_view name, SystemHandle handle)
     opened_since_closing.store(true);
     return slot;
   }
-  std::abort();  // more channels than the program ever opens
+  internal_error("more channels than the program ever opens");
 }
 
 namespace {
@@ -131,19 +131,6 @@ std::size_t take_channels_for_closing(Channel* (&taken)[kChannelSlots]) {
     }
   }
   return count;
-}
-
-void reset_channels_for_testing() {
-  for (Channel& slot : slots) {
-    std::lock_guard<BusyFlag> guard(slot.busy);
-    const SystemHandle handle = slot.handle;
-    const bool standard = handle == platform_standard_handle(StandardStream::input) ||
-                          handle == platform_standard_handle(StandardStream::output) ||
-                          handle == platform_standard_handle(StandardStream::error);
-    if (slot.open && !standard && handle != kNoSystemHandle) platform_close(handle);
-    forget_channel(slot);
-  }
-  opened_since_closing.store(false);
 }
 
 }  // namespace velk

@@ -20,9 +20,8 @@ namespace velk {
 // A statement found its channel closed, or is about to connect a console
 // channel: when a console event has claimed the end, its closing may have
 // closed the channel, and the calling thread stops for good while the
-// event ends the process; otherwise returns.  Decided by the end's claim,
-// above the channels (runtime/run/end_claim.cc).
-void statement_found_channel_closed();
+// event ends the process; otherwise returns (stop_if_console_event_ends_run).
+inline void statement_found_channel_closed() { stop_if_console_event_ends_run(); }
 
 struct Channel {
   int number = 0;
@@ -76,9 +75,9 @@ Channel* find_channel(int number);
 // The channel that a statement on `number` works on, for the statement the
 // caller begins on it: the open channel with that number, the console
 // channels connected on first use.  The program works only on channels it
-// has opened, so any other number is a defect and aborts, unless a console
-// event's closing closed the channel: the calling thread then stops for
-// good while the event ends the process.
+// has opened, so any other number is a defect (an internal error), unless
+// a console event's closing closed the channel: the calling thread then
+// stops for good while the event ends the process.
 Channel& statement_channel(int number);
 
 // Registers an open channel on `handle` and marks that a channel has been opened
@@ -108,10 +107,5 @@ inline constexpr std::size_t kChannelSlots = 8;
 // `taken` in closing order, -5..99 ascending first, then the rest ascending.
 // Returns their number; the caller closes them and lets their locks go.
 std::size_t take_channels_for_closing(Channel* (&taken)[kChannelSlots]);
-
-// Tests only: forget every channel (closing the handles that are not the
-// standard streams') and clear
-// the once-flag, so each test starts with an empty table.
-void reset_channels_for_testing();
 
 }  // namespace velk

@@ -1,10 +1,10 @@
 #include "runtime/channels/file_channel.h"
 
-#include <cstdlib>
 #include <string_view>
 
 #include "runtime/channels/channel.h"
 #include "runtime/channels/heap_bytes.h"
+#include "runtime/channels/statement_failure.h"
 #include "runtime/failure/bounded_text.h"
 #include "runtime/failure/report_condition.h"
 #include "runtime/platform/platform.h"
@@ -50,9 +50,8 @@ OpenFailure open_failure_of(OpenFailureKind kind) {
 
 [[noreturn]] void fail_open(int number, const HeapText& name, OpenFailureKind kind, SystemError error) {
   const OpenFailure failure = open_failure_of(kind);
-  REPORT_CONDITION(severe(failure.number),
-                   {.values = {number, name.c_str()}, .system_error = failure.system_text ? error : 0});
-  std::abort();  // a severe condition does not return
+  REPORT_SEVERE_CONDITION(
+      failure.number, {.values = {number, name.c_str()}, .system_error = failure.system_text ? error : 0});
 }
 
 // The report of a file found in two roles: `first` and `second` name the
@@ -66,9 +65,8 @@ OpenFailure open_failure_of(OpenFailureKind kind) {
   line.put(" and ");
   line.put(second);
   line.put(" are one file");
-  REPORT_CONDITION(severe(Message::open_failure),
-                   {.values = {number, name.c_str()}, .own_text = {text, line.size()}});
-  std::abort();  // a severe condition does not return
+  REPORT_SEVERE_CONDITION(Message::open_failure,
+                          {.values = {number, name.c_str()}, .own_text = {text, line.size()}});
 }
 
 bool is_stream(StandardStream stream, const FileIdentity& file) {
@@ -108,7 +106,7 @@ void refuse_two_roles(int number, const HeapText& shown_name, std::string_view n
 
 // A copy of `text` with its terminator; no memory for it ends the run.
 void keep_text(HeapText& kept, std::string_view text) {
-  if (!kept.assign(text)) REPORT_CONDITION(severe(Message::no_virtual_memory));
+  if (!kept.assign(text)) REPORT_SEVERE_CONDITION(Message::no_virtual_memory);
 }
 
 }  // namespace
@@ -155,11 +153,11 @@ Channel& open_file_channel(int number, std::string_view name, OpenStatus status,
     // writing was refused, not the truncation's own complaint.
     if (refused_error != 0) {
       channel.saved_error = refused_error;
-      REPORT_CONDITION(severe(Message::write_error), {.statement = &statement});
+      fail_statement(statement, Message::write_error);
     }
     if (const SystemError cut_error = platform_truncate(handle); cut_error != 0) {
       channel.saved_error = cut_error;
-      REPORT_CONDITION(severe(Message::write_error), {.statement = &statement});
+      fail_statement(statement, Message::write_error);
     }
   }
   return channel;
@@ -171,7 +169,7 @@ void close_channel(ChannelStatement& statement) {
   forget_channel(channel);
   if (const SystemError error = platform_close(handle); error != 0) {
     channel.saved_error = error;
-    REPORT_CONDITION(severe(Message::close_error), {.statement = &statement, .disposal = Disposal::discard});
+    fail_statement(statement, Message::close_error, Disposal::discard);
   }
 }
 

@@ -52,11 +52,6 @@ std::size_t compose_line(CONDITION_CODE code, std::initializer_list<MessageValue
   return line.size();
 }
 
-std::string compose_message_line(CONDITION_CODE code, std::initializer_list<MessageValue> values) {
-  char line[kLineCapacity];
-  return std::string(line, compose_line(code, values, line, sizeof line));
-}
-
 void write_to_standard_error(const char* bytes, std::size_t length) {
   // A failure of standard error itself is not reported: there is nowhere
   // left to tell.

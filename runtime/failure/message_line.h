@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <initializer_list>
-#include <string>
 
 #include "runtime/failure/condition_code.h"
 
@@ -29,9 +28,6 @@ inline constexpr std::size_t kLineCapacity = 2048;
 // returns its length.  Needs no memory and is safe in a signal handler.
 std::size_t compose_line(CONDITION_CODE code, std::initializer_list<MessageValue> values, char* out,
                          std::size_t capacity);
-
-// The same line as a string.  For tests.
-std::string compose_message_line(CONDITION_CODE code, std::initializer_list<MessageValue> values);
 
 // Writes all of `bytes` to standard error, retrying after an interruption
 // or while a non-blocking standard error is full; gives up silently when

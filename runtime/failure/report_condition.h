@@ -6,9 +6,11 @@
 // status (of which POSIX keeps the low 8 bits).
 //
 // Declared here, below the channels, so that every room that fails can
-// call it; defined on top of the run-time (runtime/run/report_condition.cc),
-// where the channel, the report's lines, the traceback and the end of the
-// run meet.
+// call it.  What a severe condition does past its lines (the traceback, the
+// closing, the end of the run) is the severe end that the run-time installs
+// at start-up (runtime/failure/severe_end.h).  A failing statement on a
+// channel reports through the channels (runtime/channels/statement_failure.h),
+// which take the channel's part and come here.
 #pragma once
 
 #include <initializer_list>
@@ -19,40 +21,31 @@
 
 namespace velk {
 
-class ChannelStatement;
-
-// What a failing statement leaves of its channel.
-enum class Disposal {
-  keep_open,  // a failed read or write: the end-of-run closing closes it
-  discard,    // a failed open: the channel is forgotten, its file not closed
-};
-
 // What a condition's report says besides its code, as a caller names it:
 //   {.values = {number, name}}                 the template's values
-//   {.statement = &statement}                  a failing statement on a channel
 //   {.values = ..., .system_error = error}     the system's error behind it
 //   {.values = ..., .own_text = text}          the run-time's own explanation
 struct ConditionDetails {
   // The template's values.  For a failing statement they are the channel's
-  // number and name instead.
+  // number and name.
   std::initializer_list<MessageValue> values = {};
-  // A failing statement on a channel: the report ends the statement, takes
-  // the channel's saved error (and clears it) as the system's error, and
-  // disposes of the channel as `disposal` says.
-  ChannelStatement* statement = nullptr;
-  Disposal disposal = Disposal::keep_open;
-  // The system's error code behind a failure outside any channel statement
-  // (start-up, an open that failed before its channel was entered); 0 when
-  // none.  Its text is a line of its own before the message line.
+  // The system's error code behind the failure (a channel's saved error, or
+  // one outside any channel statement: start-up, an open that failed before
+  // its channel was entered); 0 when none.  Its text is a line of its own
+  // before the message line.
   int system_error = 0;
   // A failure that the run-time explains itself: a line "velk: <text>"
   // stands where the system-text line would.  Empty when none.
   std::string_view own_text = {};
 };
 
+// The severe condition `number`: hands it to the severe end, and should
+// that return, the run ends as a defect.  Never returns.
+[[noreturn]] void REPORT_SEVERE_CONDITION(Message number, const ConditionDetails& details = {});
+
 // Composes the message line for `code` from its catalogue template and
 // writes it to standard error.  Info and error conditions return after the
-// write; a severe condition does not return.
+// write; a severe code goes to REPORT_SEVERE_CONDITION and does not return.
 void REPORT_CONDITION(CONDITION_CODE code, const ConditionDetails& details = {});
 
 }  // namespace velk

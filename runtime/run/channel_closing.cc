@@ -37,7 +37,7 @@ void CLOSE_ALL_CHANNELS() {
       failed_channel_name[length] = '\0';
       const int number = channel.number;
       for (std::size_t j = i; j < count; ++j) taken[j]->busy.unlock();
-      REPORT_CONDITION(severe(Message::close_error), {.values = {number, failed_channel_name}});
+      REPORT_SEVERE_CONDITION(Message::close_error, {.values = {number, failed_channel_name}});
     }
     channel.busy.unlock();
   }

@@ -3,6 +3,7 @@
 #include "runtime/failure/message_line.h"
 #include "runtime/platform/platform.h"
 #include "runtime/run/run_end.h"
+#include "runtime/run/run_hooks.h"
 
 namespace velk {
 namespace {
@@ -18,7 +19,12 @@ const char* word_of_event(int event) {
 
 }  // namespace
 
-void register_console_event_handler() { platform_register_console_events(ON_CONSOLE_EVENT); }
+void register_console_event_handler() {
+  // The rooms below must ask the run, not their own defaults, once an event
+  // can come.
+  install_run_hooks();
+  platform_register_console_events(ON_CONSOLE_EVENT);
+}
 
 bool ON_CONSOLE_EVENT(int event) {
   const char* word = word_of_event(event);

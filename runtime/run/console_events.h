@@ -14,7 +14,8 @@ namespace velk {
 
 enum ConsoleEvent : int { control_c = 0, control_break = 1, window_close = 2 };
 
-// Registers ON_CONSOLE_EVENT for the console events (on POSIX also ignoring
+// Installs the run's hooks (run_hooks.h), then registers ON_CONSOLE_EVENT
+// for the console events (on POSIX also ignoring
 // SIGPIPE and SIGXFSZ, so that a write to a closed pipe or beyond the
 // file-size limit fails with EPIPE or EFBIG and is reported, and noting
 // whether standard input and output are terminals).

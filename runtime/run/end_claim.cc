@@ -1,10 +1,7 @@
 #include "runtime/run/end_claim.h"
 
 #include <atomic>
-#include <cstdlib>
 
-#include "runtime/channels/busy_flag.h"
-#include "runtime/channels/channel.h"
 #include "runtime/channels/console_input_give_back.h"
 #include "runtime/platform/platform.h"
 
@@ -45,17 +42,6 @@ int take_process_end(int ender) {
   int nobody = kNobodyEnds;
   process_ender.compare_exchange_strong(nobody, ender);
   return nobody;
-}
-
-// What a busy flag and a channel statement ask of the end (busy_flag.h,
-// channel.h), decided by the claim.
-void busy_flag_contended() {
-  if (console_event_ends_run()) platform_park();
-  std::abort();
-}
-
-void statement_found_channel_closed() {
-  if (console_event_ends_run()) platform_park();
 }
 
 }  // namespace velk

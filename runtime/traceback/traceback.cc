@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "runtime/platform/platform.h"
@@ -14,14 +15,12 @@
 namespace velk {
 namespace {
 
-// Only frames of the program's own routines show routine, line and source.
-// They are declared extern "C", so their names in the debug information are
-// exactly these.
-constexpr std::string_view kProgramRoutines[] = {"VELK", "RESULTS", "FAULT_DATAS", "ALLOCATED_AARRAY",
-                                                 "BOORE"};
+// Only frames of the program's own routines show routine, line and source;
+// the program names them at start-up.
+std::span<const std::string_view> program_routines;
 
 bool is_program_routine(std::string_view name) {
-  for (std::string_view routine : kProgramRoutines) {
+  for (std::string_view routine : program_routines) {
     if (name == routine) return true;
   }
   return false;
@@ -201,5 +200,7 @@ std::size_t write_traceback(char* out, std::size_t capacity) {
   // out without it.
   return platform_write_apart(walk_and_write_rows, out, capacity, kTracebackTimeLimitMs);
 }
+
+void set_program_routines(std::span<const std::string_view> routines) { program_routines = routines; }
 
 }  // namespace velk

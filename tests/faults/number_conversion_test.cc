@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tests/faults/read_fixture.h"
+#include "tests/support/testing_hooks.h"
 
 namespace velk::test {
 namespace {

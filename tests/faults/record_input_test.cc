@@ -9,6 +9,7 @@
 #include "runtime/channels/console_input_give_back.h"
 #include "runtime/channels/record_capacity.h"
 #include "tests/faults/read_fixture.h"
+#include "tests/support/testing_hooks.h"
 
 namespace velk::test {
 namespace {

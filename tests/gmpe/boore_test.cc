@@ -11,6 +11,7 @@
 #include "faults/run_state.h"
 #include "gmpe/boore_pga.h"
 #include "runtime/channels/channel.h"
+#include "tests/support/testing_hooks.h"
 
 namespace velk {
 namespace {

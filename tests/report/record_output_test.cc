@@ -10,7 +10,7 @@
 #include <string>
 
 #include "runtime/channels/channel.h"
-#include "runtime/failure/failure_observer.h"
+#include "tests/support/failure_observer.h"
 #include "runtime/failure/report_condition.h"
 #include "tests/support/observed_failure.h"
 

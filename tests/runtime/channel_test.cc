@@ -13,6 +13,7 @@
 #include "runtime/channels/file_channel.h"
 #include "runtime/run/channel_closing.h"
 #include "tests/support/observed_failure.h"
+#include "tests/support/testing_hooks.h"
 
 namespace velk {
 namespace {

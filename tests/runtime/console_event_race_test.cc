@@ -21,6 +21,7 @@
 
 #include "runtime/channels/channel.h"
 #include "runtime/channels/file_channel.h"
+#include "runtime/channels/statement_failure.h"
 #include "runtime/failure/report_condition.h"
 #include "runtime/run/console_events.h"
 #include "tests/runtime/child_process.h"
@@ -84,7 +85,7 @@ constexpr const char* kWriteFailureLines =
       Channel& output = connect_channel(kConsoleOutputChannel, "CONOUT$", ends[1]);
       ChannelStatement statement(output);
       if (::write(static_cast<int>(output.handle), "x\r\n", 3) < 0) output.saved_error = errno;
-      REPORT_CONDITION(severe(Message::write_error), {.statement = &statement});
+      fail_statement(statement, Message::write_error);
     }
   }
 }

@@ -20,9 +20,11 @@
 #include "runtime/channels/channel.h"
 #include "runtime/platform/platform.h"
 #include "runtime/run/end_claim.h"
+#include "runtime/run/run_hooks.h"
 #include "tests/runtime/child_process.h"
 #include "tests/support/emulator.h"
 #include "tests/support/held_back_signals.h"
+#include "tests/support/testing_hooks.h"
 
 namespace velk {
 namespace {
@@ -417,6 +419,7 @@ TEST(ConsoleEvents, AConsoleChannelIsNotConnectedOnceAnEventClaimedTheEnd) {
   for (const int number : {kConsoleInputChannel, kConsoleOutputChannel}) {
     SCOPED_TRACE(number);
     const auto run = run_in_child([number] {
+      install_run_hooks();
       reset_channels_for_testing();
       claim_run_end(RunEnder::console_event);
       const pid_t statement_thread = ::gettid();

@@ -26,6 +26,7 @@
 #include "tests/support/observed_failure.h"
 #include "tests/support/emulator.h"
 #include "tests/support/held_back_signals.h"
+#include "tests/support/testing_hooks.h"
 
 namespace velk {
 namespace {

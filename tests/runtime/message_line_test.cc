@@ -8,6 +8,7 @@
 #include "runtime/failure/report_condition.h"
 #include "runtime/failure/shown_name.h"
 #include "runtime/failure/system_text.h"
+#include "tests/support/testing_hooks.h"
 
 namespace velk {
 namespace {

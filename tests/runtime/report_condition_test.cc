@@ -6,17 +6,24 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <string>
 
 #include "runtime/channels/channel.h"
-#include "runtime/failure/failure_observer.h"
+#include "runtime/channels/statement_failure.h"
+#include "runtime/failure/severe_end.h"
+#include "runtime/run/run_hooks.h"
+#include "tests/support/emulator.h"
+#include "tests/support/failure_observer.h"
 #include "tests/runtime/child_process.h"
 #include "tests/support/observed_failure.h"
+#include "tests/support/testing_hooks.h"
 
 namespace velk {
 namespace {
 
 using testing_support::exited_with;
+using testing_support::killed_by;
 using testing_support::run_in_child;
 
 constexpr const char* kTracebackHeader =
@@ -34,6 +41,7 @@ TEST(ReportCondition, ErrorSeverityWritesTheLineAndReturns) {
 
 TEST(SevereEnd, MessageLineThenTracebackAndTheCodesLow8BitsAsStatus) {
   const auto run = run_in_child([] {
+    install_run_hooks();
     reset_channels_for_testing();
     REPORT_CONDITION(severe(Message::no_virtual_memory));
   });
@@ -49,6 +57,7 @@ TEST(SevereEnd, MessageLineThenTracebackAndTheCodesLow8BitsAsStatus) {
 // process with its own code.
 TEST(SevereEnd, ChannelsAreClosedAfterTheReport) {
   const auto run = run_in_child([] {
+    install_run_hooks();
     reset_channels_for_testing();
     connect_channel(7, "/run/w/lost.txt", kNotOpen);
     REPORT_CONDITION(severe(Message::no_virtual_memory));
@@ -65,11 +74,12 @@ TEST(SevereEnd, ChannelsAreClosedAfterTheReport) {
 
 TEST(SevereEnd, SavedSystemErrorComesFirstOnALineOfItsOwn) {
   const auto run = run_in_child([] {
+    install_run_hooks();
     reset_channels_for_testing();
     Channel& channel = connect_channel(kResultFileChannel, "/run/w/VELK_RESULT.txt", ::dup(2));
     ChannelStatement statement(channel);
     channel.saved_error = EACCES;
-    REPORT_CONDITION(severe(Message::write_error), {.statement = &statement});
+    fail_statement(statement, Message::write_error);
   });
   EXPECT_TRUE(exited_with(run, 38)) << run.status;
   const std::string head = std::string("velk: Permission denied\r\n") +
@@ -80,9 +90,10 @@ TEST(SevereEnd, SavedSystemErrorComesFirstOnALineOfItsOwn) {
 
 TEST(SevereEnd, WithoutSavedErrorThereIsNoSystemTextLine) {
   const auto run = run_in_child([] {
+    install_run_hooks();
     reset_channels_for_testing();
     ChannelStatement statement(console_input());
-    REPORT_CONDITION(severe(Message::end_of_file), {.statement = &statement});
+    fail_statement(statement, Message::end_of_file);
   });
   EXPECT_TRUE(exited_with(run, 24)) << run.status;
   const std::string head =
@@ -104,7 +115,7 @@ TEST(ReportChannelFailure, DisposesOfTheChannelAndClearsTheSavedError) {
     try {
       ChannelStatement statement(channel);
       channel.saved_error = EIO;
-      REPORT_CONDITION(severe(Message::read_error), {.statement = &statement, .disposal = c.disposal});
+      fail_statement(statement, Message::read_error, c.disposal);
     } catch (const ObservedFailure& failure) {
       EXPECT_EQ(failure.code, severe(Message::read_error));
       EXPECT_TRUE(failure.names_channel);
@@ -118,6 +129,68 @@ TEST(ReportChannelFailure, DisposesOfTheChannelAndClearsTheSavedError) {
     EXPECT_TRUE(channel.busy.try_lock());
     channel.busy.unlock();
     channel.handle = kNoSystemHandle;  // the descriptor is not ours to close
+  }
+}
+
+// Before start-up installs the run's end, a severe condition still writes
+// its lines and ends the process with its code: no traceback, no closing.
+TEST(SevereEnd, BeforeStartUpTheLinesAloneAndTheCode) {
+  const auto run = run_in_child([] {
+    reset_channels_for_testing();
+    connect_channel(7, "/run/w/lost.txt", kNotOpen);
+    REPORT_SEVERE_CONDITION(Message::open_failure,
+                            {.values = {1, "/run/w/1Fault_Source_Data.txt"}, .system_error = EACCES});
+  });
+  EXPECT_TRUE(exited_with(run, 30)) << run.status;
+  EXPECT_EQ(run.error_output,
+            "velk: Permission denied\r\n"
+            "velk: severe (30): open failure, unit 1, file /run/w/1Fault_Source_Data.txt\r\n");
+}
+
+// A state that cannot happen ends the process by SIGABRT after one line
+// naming it and where it was found.
+TEST(InternalError, OneLineNamesTheStateAndWhereThenAborts) {
+  struct Case {
+    const char* name;
+    void (*body)();
+    std::string line_start;  // up to the line number
+  };
+  const Case cases[] = {
+      {"a channel in use",
+       [] {
+         connect_channel(7, "/run/w/x.txt", kNotOpen).busy.lock();
+         ChannelStatement statement(*find_channel(7));
+       },
+       "velk: internal error: a statement began on a channel whose statement is in progress at "
+       "runtime/channels/busy_flag.cc:"},
+      {"a channel never opened", [] { statement_channel(7); },
+       "velk: internal error: a statement on a channel that is not open at runtime/channels/channel.cc:"},
+      {"a severe end that returns",
+       [] {
+         set_severe_end([](CONDITION_CODE, const ConditionDetails&) {});
+         REPORT_SEVERE_CONDITION(Message::no_virtual_memory);
+       },
+       "velk: internal error: the severe end returned at runtime/failure/report_condition.cc:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto run = run_in_child([&c] {
+      install_run_hooks();
+      reset_channels_for_testing();
+      c.body();
+    });
+    EXPECT_TRUE(killed_by(run, SIGABRT)) << run.status;
+    ASSERT_EQ(run.error_output.substr(0, c.line_start.size()), c.line_start) << run.error_output;
+    // The line number, then the line's end.  An emulator may add a line of
+    // its own about the signal.
+    const std::string rest = run.error_output.substr(c.line_start.size());
+    const std::size_t digits = rest.find_first_not_of("0123456789");
+    ASSERT_NE(digits, std::string::npos) << run.error_output;
+    EXPECT_GT(digits, 0u) << run.error_output;
+    EXPECT_EQ(rest[digits], '\n') << run.error_output;
+    if (!test::under_emulator()) {
+      EXPECT_EQ(rest.size(), digits + 1) << run.error_output;
+    }
   }
 }
 

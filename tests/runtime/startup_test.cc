@@ -25,7 +25,7 @@ TEST(StartUp, ClosedStandardDescriptorsKeepTheirPlaces) {
   const auto run = run_in_child([] {
     ::close(STDIN_FILENO);
     ::close(STDOUT_FILENO);
-    start_up();
+    start_up({});
     char byte = 'x';
     if (!fails_with_bad_descriptor(::read(STDIN_FILENO, &byte, 1))) ::_exit(10);
     if (!fails_with_bad_descriptor(::write(STDOUT_FILENO, &byte, 1))) ::_exit(11);
@@ -40,7 +40,7 @@ TEST(StartUp, OpenStandardDescriptorsAreLeftAsTheyAre) {
   const auto run = run_in_child([] {
     const int input = ::open("/dev/zero", O_RDONLY);
     if (input < 0 || ::dup2(input, STDIN_FILENO) != STDIN_FILENO) ::_exit(90);
-    start_up();
+    start_up({});
     char byte = 'x';
     if (::read(STDIN_FILENO, &byte, 1) != 1 || byte != 0) ::_exit(10);
     ::_exit(0);
@@ -52,7 +52,7 @@ TEST(StartUp, RoundsToNearestAndMasksEveryFloatingPointException) {
   const auto run = run_in_child([] {
     fesetround(FE_UPWARD);
     feenableexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID);
-    start_up();
+    start_up({});
     if (fegetround() != FE_TONEAREST) ::_exit(10);
     if (fegetexcept() != 0) ::_exit(11);
     volatile double zero = 0.0;

@@ -18,6 +18,7 @@
 
 #include "runtime/failure/report_condition.h"
 #include "runtime/platform/posix/reader_view.h"
+#include "runtime/run/run_hooks.h"
 #include "runtime/traceback/traceback_layout.h"
 #include "tests/support/emulator.h"
 
@@ -49,6 +50,11 @@ extern "C" [[gnu::noinline]] void VELK() {
 
 namespace velk {
 namespace {
+
+// What start-up does for the program: names its routines to the traceback
+// and installs the run's severe end.
+constexpr std::string_view kRoutines[] = {"VELK", "FAULT_DATAS", "BOORE"};
+const bool started_up = (set_program_routines(kRoutines), install_run_hooks(), true);
 
 constexpr const char* kHeader =
     "Image              PC        Routine            Line        Source             \n";
@@ -300,8 +306,7 @@ void take_every_descriptor(bool hard_limit_too) {
 }
 
 [[noreturn]] void report_open_failure() {
-  REPORT_CONDITION(severe(Message::open_failure), {.values = {1, "/run/w/1Fault_Source_Data.txt"}});
-  std::abort();  // a severe condition does not return
+  REPORT_SEVERE_CONDITION(Message::open_failure, {.values = {1, "/run/w/1Fault_Source_Data.txt"}});
 }
 
 TEST_F(TracebackUnderLimits, RoutinesResolveWhenNoDescriptorIsLeft) {
@@ -347,8 +352,7 @@ std::size_t mapped_bytes() {
   const rlim_t now = mapped_bytes();
   const rlimit limit{now, now};
   if (now == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(90);
-  REPORT_CONDITION(severe(Message::no_virtual_memory));
-  std::abort();  // a severe condition does not return
+  REPORT_SEVERE_CONDITION(Message::no_virtual_memory);
 }
 
 TEST_F(TracebackUnderLimits, WithoutMemoryTheMessageLineComesAlone) {

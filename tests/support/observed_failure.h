@@ -3,7 +3,8 @@
 #pragma once
 
 #include "runtime/channels/channel.h"
-#include "runtime/failure/failure_observer.h"
+#include "tests/support/failure_observer.h"
+#include "tests/support/testing_hooks.h"
 
 namespace velk::test {
 

@@ -28,18 +28,6 @@ std::wstring wide_from_utf8(std::string_view text) {
   return wide;
 }
 
-std::string utf8_from_wide(std::wstring_view text) {
-  if (text.empty()) return {};
-  const int length =
-      ::WideCharToMultiByte(CP_UTF8, 0, text.data(), as_int(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
-  if (length > 0) {
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), as_int(text.size()), utf8.data(), length, nullptr,
-                          nullptr);
-  }
-  return utf8;
-}
-
 std::size_t put_utf8_from_wide(std::wstring_view text, char* out, std::size_t capacity) {
   text = text.substr(0, kMaxBoundedWide);
   // A UTF-16 unit never takes more than three UTF-8 bytes (a pair takes four).

@@ -13,9 +13,6 @@ namespace velk::windows {
 // become U+FFFD.
 std::wstring wide_from_utf8(std::string_view text);
 
-// `text` as UTF-8.
-std::string utf8_from_wide(std::wstring_view text);
-
 // Puts `text` as UTF-8 into `out` (at most `capacity` bytes), cut after the
 // last whole character that fits, and returns the length.  For texts of at
 // most kMaxBoundedWide UTF-16 units (longer ones are cut there first);

@@ -1,14 +1,11 @@
 // The reporter's seam for tests and fuzz harnesses: a severe failure handed
-// to an observer before the process would end.  The product never installs
-// one.
+// to an observer in place of the severe end.  In the tests' own library:
+// the product carries none of it.
 #pragma once
 
-#include <initializer_list>
 #include <string>
-#include <string_view>
 
 #include "runtime/failure/condition_code.h"
-#include "runtime/failure/message_line.h"
 
 namespace velk {
 
@@ -22,13 +19,9 @@ struct ObservedFailure {
 };
 
 // Called in place of the severe end.  It must not return (tests throw the
-// ObservedFailure); if it does, the severe end follows as usual.
+// ObservedFailure); if it does, the severe end it replaced follows.  A null
+// observer puts that end back.
 using FailureObserver = void (*)(const ObservedFailure&);
 void set_failure_observer(FailureObserver observer);
-
-// Hands a severe failure to the observer, if one is installed.  The values
-// are taken as naming a channel when they are a number and a text.
-void observe_failure(CONDITION_CODE code, std::initializer_list<MessageValue> values, int saved_error,
-                     std::string_view own_text = {});
 
 }  // namespace velk

@@ -1,0 +1,21 @@
+# Run as a test (cmake -P): the shipped program PROGRAM holds none of the
+# test hooks, which the tests' library HOOKS does hold (so that the search
+# is known to find them).  Variables: NM, PROGRAM, HOOKS.
+cmake_minimum_required(VERSION 3.25)
+set(names reset_channels_for_testing set_failure_observer release_for_testing compose_message_line)
+foreach(which PROGRAM HOOKS)
+  execute_process(COMMAND ${NM} ${${which}} OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
+  set(${which}_found)
+  foreach(name ${names})
+    if(symbols MATCHES "[0-9]${name}")
+      list(APPEND ${which}_found ${name})
+    endif()
+  endforeach()
+endforeach()
+if(NOT HOOKS_found STREQUAL names)
+  message(FATAL_ERROR "${HOOKS}: found only '${HOOKS_found}' of '${names}'; the search is wrong")
+endif()
+if(PROGRAM_found)
+  message(FATAL_ERROR "${PROGRAM} holds the test hooks ${PROGRAM_found}")
+endif()
+message(STATUS "${PROGRAM}: none of the test hooks ${names}")
