@@ -1,5 +1,6 @@
 #include "velk/table_check.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -68,6 +69,16 @@ Message open_failure_message(SystemError error) {
     case OpenFailureKind::other: return Message::open_failure;
   }
   return Message::open_failure;
+}
+
+// The digits and points on each side of the comma at `comma`.
+std::string_view number_around(std::string_view line, std::size_t comma) {
+  auto in_number = [](char c) { return (c >= '0' && c <= '9') || c == '.'; };
+  std::size_t begin = comma;
+  while (begin > 0 && in_number(line[begin - 1])) --begin;
+  std::size_t end = comma + 1;
+  while (end < line.size() && in_number(line[end])) ++end;
+  return line.substr(begin, std::min<std::size_t>(end - begin, 40));
 }
 
 class TakenLines final : public ReadRedirect {
@@ -391,10 +402,11 @@ bool TableCheck::read_row(std::int64_t row) {
   };
 
   if (const std::size_t comma = decimal_comma(first); comma != std::string_view::npos) {
-    warning(Kind::decimal_comma, line,
-            "a comma between digits (a decimal comma?): a run reads two values there, and every later value "
-            "of the row moves one column on",
-            first, comma);
+    Words words;
+    words << "a comma between digits (a decimal comma?): a run reads '" << number_around(first, comma)
+          << "' as two values, and the rest of the row moves one column on (M is read as " << fault.MAGNITUDE
+          << ", D as " << fault.DISTANCE << ")";
+    warning(Kind::decimal_comma, line, words.view(), first, comma);
   }
   if (!one_line) {
     Words words;

@@ -111,8 +111,8 @@ class Output(VelkTestCase):
         table = b"2\n" + HEAD + b"1 35.71 51.38 92.0 2.0 6,8 12.0 8.5\n" + row(2, 6.0, 20.0)
         check = self.run_velk(files={"faults.txt": table}, arguments=["--check", "faults.txt"])
         self.assertEqual(check.stdout, (
-            b"faults.txt:5: warning: a comma between digits (a decimal comma?): a run reads two values there, "
-            b"and every later value of the row moves one column on\r\n"
+            b"faults.txt:5: warning: a comma between digits (a decimal comma?): a run reads '6,8' as two values, "
+            b"and the rest of the row moves one column on (M is read as 6, D as 12)\r\n"
             b"1 35.71 51.38 92.0 2.0 6,8 12.0 8.5\r\n"
             b"                        ^\r\n"
             b"faults.txt: 2 faults read, M 6 to 6, D 12 to 20 km\r\n"
