@@ -17,7 +17,11 @@ namespace velk {
 
 class CheckOutput {
  public:
-  explicit CheckOutput(std::string_view file) : file_(file) {}
+  // Starts the output of the check of `file`.
+  void start(std::string_view file) {
+    file_ = file;
+    used_ = 0;
+  }
 
   // "FILE:LINE: KIND: TEXT", or "FILE: KIND: TEXT" for line 0; then, for a
   // line with a source, the source cut at 80 columns with "...", bytes

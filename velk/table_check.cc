@@ -147,7 +147,7 @@ class TableCheck {
  public:
   TableCheck(std::string_view file, CheckOutput& out) : file_(file), out_(out) {}
 
-  CheckStatus run(const char* name);
+  CheckVerdict run(const char* name);
 
  private:
   void read_count();
@@ -165,7 +165,7 @@ class TableCheck {
     return !lines_.failed();
   }
 
-  void error(std::int64_t line, std::string_view text, std::string_view source = {},
+  void error(unsigned message, std::int64_t line, std::string_view text, std::string_view source = {},
              std::size_t column = std::string_view::npos);
   void warning(Kind kind, std::int64_t line, std::string_view text, std::string_view source = {},
                std::size_t column = std::string_view::npos);
@@ -183,6 +183,7 @@ class TableCheck {
   std::int64_t errors_ = 0;
   std::int64_t warnings_ = 0;
   std::int64_t first_error_line_ = 0;
+  unsigned first_error_message_ = 0;
   std::int64_t of_kind_[static_cast<int>(Kind::kinds)] = {};
   std::int64_t not_shown_ = 0;
   std::int64_t faults_read_ = 0;
@@ -198,7 +199,7 @@ void TableCheck::finding(std::string_view severity, std::int64_t line, std::stri
                          std::string_view source, std::size_t column) {
   Words words;
   words << text;
-  if (first_error_line_ != 0 && line != first_error_line_) words << " (after the first error)";
+  if (errors_ > 0 && line != first_error_line_) words << " (after the first error)";
   if (column == std::string_view::npos) {
     out_.finding(line, severity, words.view());
   } else {
@@ -206,11 +207,13 @@ void TableCheck::finding(std::string_view severity, std::int64_t line, std::stri
   }
 }
 
-void TableCheck::error(std::int64_t line, std::string_view text, std::string_view source,
+void TableCheck::error(unsigned message, std::int64_t line, std::string_view text, std::string_view source,
                        std::size_t column) {
-  ++errors_;
+  if (++errors_ == 1) {
+    first_error_line_ = line;
+    first_error_message_ = message;
+  }
   finding("error", line, text, source, column);
-  if (first_error_line_ == 0) first_error_line_ = line;
 }
 
 void TableCheck::warning(Kind kind, std::int64_t line, std::string_view text, std::string_view source,
@@ -245,7 +248,7 @@ void TableCheck::refused_read(std::string_view what) {
       // its last.
       line = lines_.lines() + 1;
       words << "the table ends here, " << what << " (a run ends here with message " << message << ")";
-      error(line, words.view());
+      error(static_cast<unsigned>(message), line, words.view());
       return;
     case Message::syntax_error:
     case Message::conversion_error:
@@ -277,7 +280,7 @@ void TableCheck::refused_read(std::string_view what) {
   }
   words << " (a run ends here with message " << message << ")";
   if (source.empty() && column != std::string_view::npos) column = 0;
-  error(line, words.view(), source, column);
+  error(static_cast<unsigned>(message), line, words.view(), source, column);
 }
 
 void TableCheck::read_count() {
@@ -355,7 +358,7 @@ void TableCheck::allocate_as_a_run() {
   words << "a run cannot have the memory for a table of " << std::int64_t{count_}
         << " faults (a run ends here with message " << static_cast<std::int64_t>(Message::no_virtual_memory)
         << ")";
-  error(count_line_, words.view());
+  error(static_cast<unsigned>(Message::no_virtual_memory), count_line_, words.view());
   note_going_on("with the rows that follow");
 }
 
@@ -518,7 +521,7 @@ void TableCheck::write_summary() {
   out_.line(counts.view());
 }
 
-CheckStatus TableCheck::run(const char* name) {
+CheckVerdict TableCheck::run(const char* name) {
   bool missing = false;
   SystemError open_error = 0;
   const SystemHandle handle = platform_open_existing_for_reading(name, missing, open_error);
@@ -533,7 +536,7 @@ CheckStatus TableCheck::run(const char* name) {
             << " (a run ends with message " << static_cast<std::int64_t>(open_failure_message(open_error))
             << ")";
     }
-    error(0, words.view());
+    error(0, 0, words.view());
   } else {
     connect_channel(kFaultFileChannel, name, handle);
     const RedirectedReads redirected(lines_);
@@ -548,17 +551,27 @@ CheckStatus TableCheck::run(const char* name) {
   }
   write_summary();
   out_.flush();
-  if (errors_ > 0) return CheckStatus::errors;
-  return warnings_ > 0 ? CheckStatus::warnings : CheckStatus::clean;
+  CheckVerdict verdict;
+  verdict.status = errors_ > 0     ? CheckStatus::errors
+                   : warnings_ > 0 ? CheckStatus::warnings
+                                   : CheckStatus::clean;
+  verdict.first_error_line = first_error_line_;
+  verdict.first_error_message = first_error_message_;
+  return verdict;
 }
 
 }  // namespace
 
-CheckStatus check_fault_table(const char* file) {
+CheckVerdict check_fault_table_verdict(const char* file) {
   const char* name = file != nullptr ? file : kFaultSourceFileName;
-  static CheckOutput out(name);
+  // Static: the output's buffer is large, and the program may run under a
+  // small stack limit.
+  static CheckOutput out;
+  out.start(name);
   TableCheck check(name, out);
   return check.run(name);
 }
+
+CheckStatus check_fault_table(const char* file) { return check_fault_table_verdict(file).status; }
 
 }  // namespace velk
