@@ -116,11 +116,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     run_message = message_number_of(failure.code);
     const Channel* channel = find_channel(kFaultFileChannel);
     VELK_REQUIRE(channel != nullptr);
-    // At the end of input the block is gone: the line is the one after the
-    // last.  Else the failing record has been taken whole.
-    run_line =
-        channel->input.empty() ? records_up_to(text, size) + 1 : records_up_to(text, channel->input_pos);
-    if (run_message == static_cast<unsigned>(Message::end_of_file) && !channel->input.empty()) ++run_line;
+    // The records taken: all of them once the block is gone (the reader
+    // met the end), else those before its position.  An end of input is
+    // met at the line after them.
+    run_line = channel->input.empty() ? records_up_to(text, size) : records_up_to(text, channel->input_pos);
+    if (run_message == static_cast<unsigned>(Message::end_of_file)) ++run_line;
   }
   reset_channels_for_testing();
   reset_run_state();

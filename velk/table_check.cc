@@ -89,7 +89,7 @@ class TakenLines final : public ReadRedirect {
     ++lines_;
     if (taken_ == kKept) return;
     if (used_ + record.size() > capacity_) grow(used_ + record.size());
-    std::memcpy(text_ + used_, record.data(), record.size());
+    if (!record.empty()) std::memcpy(text_ + used_, record.data(), record.size());
     begins_[taken_] = used_;
     lengths_[taken_] = record.size();
     used_ += record.size();
