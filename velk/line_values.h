@@ -17,13 +17,30 @@ struct LineValues {
   std::size_t begins[kKept] = {};   // where the first kKept of them begin
   std::size_t lengths[kKept] = {};  // and how long they are
   bool countable = true;
+  std::size_t decimal_comma = std::string_view::npos;  // the first comma with a digit on each side
+  std::size_t first_truth = std::string_view::npos;    // the index of the first truth value
 
   std::string_view value(std::string_view line, std::size_t index) const {
     return line.substr(begins[index], lengths[index]);
   }
 };
 
+// One pass over the line, for the lines that quick_look finds not plain,
+// and for the columns of the findings.
 LineValues line_values(std::string_view line);
+
+// A first look at a line, in one pass without a branch per byte: how many
+// values it holds, counted as line_values counts them (a comma is a
+// separator), whether it is plain: only digits, points, signs, blanks,
+// tabs and commas (no letter, no byte of the reader's own meaning), and
+// whether it has a comma.  A plain line of a row's values needs no closer
+// look than decimal_comma.
+struct QuickLook {
+  std::size_t values = 0;
+  bool plain = true;
+  bool comma = false;
+};
+QuickLook quick_look(std::string_view line);
 
 // The first comma with a digit on each side (a decimal comma), or npos.
 std::size_t decimal_comma(std::string_view line);

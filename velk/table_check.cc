@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "faults/fault_table.h"
@@ -81,6 +82,18 @@ std::string_view number_around(std::string_view line, std::size_t comma) {
   return line.substr(begin, std::min<std::size_t>(end - begin, 40));
 }
 
+// Whether FIXED(5,3) shows `pga` as *****: the field writer decides, asked
+// only about values that may not fit (from 9.99 up, from -0.99 down, and
+// what is not a normal number: infinities, subnormals).
+bool shown_as_stars(float pga) {
+  if (pga < 9.99f && pga > -0.99f && (pga == 0.0f || std::fabs(pga) >= 0x1p-126f || std::isnan(pga))) {
+    return false;
+  }
+  char shown[5];
+  write_fixed_field(shown, 5, 3, pga);
+  return std::string_view(shown, 5) == "*****";
+}
+
 class TakenLines final : public ReadRedirect {
  public:
   ~TakenLines() override { std::free(text_); }
@@ -155,6 +168,7 @@ class TableCheck {
   void allocate_as_a_run();
   void read_rows();
   bool read_row(std::int64_t row);
+  bool pga_may_matter(const FAULT_SOURCE& fault) const;
   void read_beyond_count();
   void write_summary();
 
@@ -167,8 +181,15 @@ class TableCheck {
 
   void error(unsigned message, std::int64_t line, std::string_view text, std::string_view source = {},
              std::size_t column = std::string_view::npos);
+  // A warning of `kind`, counted, and shown when it is among the first
+  // kShownPerKind of its kind.  A text that has to be built is built only
+  // where counts_shown() says it is shown, and given to shown_warning().
   void warning(Kind kind, std::int64_t line, std::string_view text, std::string_view source = {},
                std::size_t column = std::string_view::npos);
+  bool counts_shown(Kind kind);
+  void shown_warning(std::int64_t line, std::string_view text, std::string_view source, std::size_t column) {
+    finding("warning", line, text, source, column);
+  }
   void finding(std::string_view severity, std::int64_t line, std::string_view text, std::string_view source,
                std::size_t column);
   void refused_read(std::string_view what);
@@ -192,6 +213,10 @@ class TableCheck {
   float pga_max_ = 0.0f;  // as a run keeps it: from zero, strictly greater
   std::int64_t pga_max_line_ = 0;
   std::int32_t pga_max_fault_ = 0;
+  // The M and |D| of the fault that gives the largest PGA so far (none: no
+  // M is at most NaN).
+  float pga_max_magnitude_ = std::numeric_limits<float>::quiet_NaN();
+  float pga_max_distance_ = 0.0f;
   SeenFaultNumbers seen_;
 };
 
@@ -216,14 +241,16 @@ void TableCheck::error(unsigned message, std::int64_t line, std::string_view tex
   finding("error", line, text, source, column);
 }
 
+bool TableCheck::counts_shown(Kind kind) {
+  ++warnings_;
+  if (++of_kind_[static_cast<int>(kind)] <= kShownPerKind) return true;
+  ++not_shown_;
+  return false;
+}
+
 void TableCheck::warning(Kind kind, std::int64_t line, std::string_view text, std::string_view source,
                          std::size_t column) {
-  ++warnings_;
-  if (++of_kind_[static_cast<int>(kind)] > kShownPerKind) {
-    ++not_shown_;
-    return;
-  }
-  finding("warning", line, text, source, column);
+  if (counts_shown(kind)) finding("warning", line, text, source, column);
 }
 
 void TableCheck::note_going_on(std::string_view how) {
@@ -299,28 +326,29 @@ void TableCheck::read_count() {
   count_known_ = true;
   const std::string_view line = lines_.record(0);
   const LineValues values = line_values(line);
-  if (const std::size_t comma = decimal_comma(line); comma != std::string_view::npos) {
+  if (const std::size_t comma = values.decimal_comma;
+      comma != std::string_view::npos && counts_shown(Kind::decimal_comma)) {
     Words words;
     words << "a comma between digits: a run reads the count as " << std::int64_t{count}
           << " and ignores what follows the comma";
-    warning(Kind::decimal_comma, count_line_, words.view(), line, comma);
+    shown_warning(count_line_, words.view(), line, comma);
   } else if (values.count > 0 && is_truth_value(values.value(line, 0))) {
     Words words;
     words << "a truth value where the count is expected: a run reads it as " << std::int64_t{count};
     warning(Kind::truth_value, count_line_, words.view(), line, values.begins[0]);
-  } else if (values.count > 0 && has_fraction(values.value(line, 0))) {
+  } else if (values.count > 0 && has_fraction(values.value(line, 0)) && counts_shown(Kind::count_fraction)) {
     Words words;
     words << "a count with a fraction: a run reads " << values.value(line, 0).substr(0, 40) << " as "
           << std::int64_t{count} << (count == 1 ? " fault" : " faults");
-    warning(Kind::count_fraction, count_line_, words.view(), line, values.begins[0]);
+    shown_warning(count_line_, words.view(), line, values.begins[0]);
   } else if (values.countable && values.count > 1 && lines_.taken() == 1) {
     warning(Kind::left_over, count_line_, "values left over after the count: a run ignores them", line,
             values.begins[1]);
   }
-  if (count <= 0) {
+  if (count <= 0 && counts_shown(Kind::count_none)) {
     Words words;
     words << "a count of " << std::int64_t{count} << ": a run reads no fault and prints Max PGA =  0.000 g";
-    warning(Kind::count_none, count_line_, words.view(), line, values.count > 0 ? values.begins[0] : 0);
+    shown_warning(count_line_, words.view(), line, values.count > 0 ? values.begins[0] : 0);
   }
 }
 
@@ -375,6 +403,19 @@ void TableCheck::read_rows() {
   }
 }
 
+// Whether the fault's PGA is wanted: it may exceed the largest so far, or
+// be shown as *****.  The PGA grows with M and falls as |D| grows, so a
+// fault of no larger M and no smaller |D| than the largest's gives no
+// larger PGA; and only an M beyond [-100, 13], or a |D| from 10^6 km on
+// (or a value that is no number), gives a PGA that FIXED(5,3) cannot show
+// (from 9.9995 g up; a subnormal).
+bool TableCheck::pga_may_matter(const FAULT_SOURCE& fault) const {
+  const float m = fault.MAGNITUDE;
+  const float d = std::fabs(fault.DISTANCE);
+  if (!(m >= -100.0f && m <= 13.0f && d < 1e6f)) return true;
+  return !(m <= pga_max_magnitude_ && d >= pga_max_distance_);
+}
+
 // False at the end of the file.
 bool TableCheck::read_row(std::int64_t row) {
   FAULT_SOURCE fault{};
@@ -398,78 +439,96 @@ bool TableCheck::read_row(std::int64_t row) {
   ++faults_read_;
   const std::int64_t line = before + 1;
   const std::string_view first = lines_.record(0);
-  const LineValues values = line_values(first);
   const bool one_line = lines_.taken() == 1;
+  // A plain line of eight values, as most rows are, holds no slip that the
+  // closer look finds; its places are only wanted for a finding's caret.
+  const QuickLook look = quick_look(first);
+  LineValues values;
+  bool looked_closer = false;
+  auto look_closer = [&]() -> const LineValues& {
+    if (!looked_closer) values = line_values(first);
+    looked_closer = true;
+    return values;
+  };
+  if (!look.plain || look.values != kRowValues || !one_line) {
+    look_closer();
+  } else if (look.comma) {
+    values.decimal_comma = decimal_comma(first);
+  }
   auto column_of = [&](std::size_t value) {
-    return one_line && values.countable && value < values.count ? values.begins[value] : 0;
+    const LineValues& closer = look_closer();
+    return one_line && closer.countable && value < closer.count ? closer.begins[value] : 0;
   };
 
-  if (const std::size_t comma = decimal_comma(first); comma != std::string_view::npos) {
+  if (const std::size_t comma = values.decimal_comma;
+      comma != std::string_view::npos && counts_shown(Kind::decimal_comma)) {
     Words words;
     words << "a comma between digits (a decimal comma?): a run reads '" << number_around(first, comma)
           << "' as two values, and the rest of the row moves one column on (M is read as " << fault.MAGNITUDE
           << ", D as " << fault.DISTANCE << ")";
-    warning(Kind::decimal_comma, line, words.view(), first, comma);
+    shown_warning(line, words.view(), first, comma);
   }
   if (!one_line) {
-    Words words;
-    words << "the row has " << static_cast<std::int64_t>(values.count)
-          << " of its 8 values: a run takes the rest from line " << line + 1;
-    warning(Kind::next_line, line, words.view(), first, first.size());
+    if (counts_shown(Kind::next_line)) {
+      Words words;
+      words << "the row has " << static_cast<std::int64_t>(values.count)
+            << " of its 8 values: a run takes the rest from line " << line + 1;
+      shown_warning(line, words.view(), first, first.size());
+    }
   } else if (values.countable && values.count > kRowValues &&
-             decimal_comma(first) == std::string_view::npos) {
+             values.decimal_comma == std::string_view::npos) {
     warning(Kind::left_over, line, "values left over after the row's 8: a run ignores them", first,
             values.begins[kRowValues]);
   }
-  if (values.countable) {
-    for (std::size_t i = 0; i < values.count && i < LineValues::kKept && i < kRowValues; ++i) {
-      if (is_truth_value(values.value(first, i))) {
-        warning(Kind::truth_value, line,
-                "a truth value where a number is expected: a run reads T as -1 and F as 0", first,
-                values.begins[i]);
-        break;
-      }
-    }
+  if (values.countable && values.first_truth < kRowValues) {
+    warning(Kind::truth_value, line,
+            "a truth value where a number is expected: a run reads T as -1 and F as 0", first,
+            values.begins[values.first_truth]);
   }
   const std::int32_t id = fault.FAULT_ID;
-  if (id > 99 || id < -9) {
+  if ((id > 99 || id < -9) && counts_shown(Kind::unshown_number)) {
     Words words;
     words << "fault number " << std::int64_t{id} << " does not fit the console's 2 columns (a run shows **)";
     if (id > 999 || id < -99) words << " nor the result file's 3 (a run writes ***)";
-    warning(Kind::unshown_number, line, words.view(), first, column_of(kFaultNumberValue));
+    shown_warning(line, words.view(), first, column_of(kFaultNumberValue));
   }
-  if (const std::int64_t earlier = seen_.first_line(id, line); earlier != 0) {
+  if (const std::int64_t earlier = seen_.first_line(id, line);
+      earlier != 0 && counts_shown(Kind::same_number)) {
     Words words;
     words << "fault number " << std::int64_t{id} << " again (first at line " << earlier << ")";
-    warning(Kind::same_number, line, words.view(), first, column_of(kFaultNumberValue));
+    shown_warning(line, words.view(), first, column_of(kFaultNumberValue));
   }
   const float d = fault.DISTANCE;
   if (d > kThinDataKm) {
-    Words words;
-    words << "D = " << d << " km lies beyond the relationship's data, which thin out beyond 80 km and end at "
-          << "100 km";
-    if (d <= kDataEndKm)
-      words = Words() << "D = " << d << " km: the relationship's data thin out beyond 80 km";
-    warning(Kind::distance_beyond, line, words.view(), first, column_of(kDistanceValue));
+    if (counts_shown(Kind::distance_beyond)) {
+      Words words;
+      words << "D = " << d;
+      words << (d <= kDataEndKm
+                    ? " km: the relationship's data thin out beyond 80 km"
+                    : " km lies beyond the relationship's data, which thin out beyond 80 km and end "
+                      "at 100 km");
+      shown_warning(line, words.view(), first, column_of(kDistanceValue));
+    }
   } else if (d < 0.0f) {
     Words words;
     words << "a negative D (" << d << " km): a run computes as for " << -d << " km";
     warning(Kind::negative_distance, line, words.view(), first, column_of(kDistanceValue));
   }
-  const float pga = boore_pga(fault.MAGNITUDE, fault.DISTANCE);
-  char shown[5];
-  write_fixed_field(shown, 5, 3, pga);
-  if (std::string_view(shown, 5) == "*****") {
-    Words words;
-    words << "a PGA of " << pga << " g, which a run shows as *****";
-    warning(Kind::unshown_pga, line, words.view(), first, column_of(kMagnitudeValue));
-  }
   magnitudes_.take(fault.MAGNITUDE);
   distances_.take(fault.DISTANCE);
+  if (!pga_may_matter(fault)) return true;
+  const float pga = boore_pga(fault.MAGNITUDE, fault.DISTANCE);
+  if (shown_as_stars(pga) && counts_shown(Kind::unshown_pga)) {
+    Words words;
+    words << "a PGA of " << pga << " g, which a run shows as *****";
+    shown_warning(line, words.view(), first, column_of(kMagnitudeValue));
+  }
   if (pga > pga_max_) {
     pga_max_ = pga;
     pga_max_line_ = line;
     pga_max_fault_ = id;
+    pga_max_magnitude_ = fault.MAGNITUDE;
+    pga_max_distance_ = std::fabs(fault.DISTANCE);
   }
   return true;
 }
