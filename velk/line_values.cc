@@ -156,8 +156,9 @@ bool only_numbers(std::string_view line) {
 std::size_t first_refused_value(std::string_view line) {
   std::size_t i = 0;
   while (i < line.size()) {
-    while (i < line.size() && (separates(line[i]) || line[i] == '/')) ++i;
-    if (i == line.size()) break;
+    while (i < line.size() && separates(line[i])) ++i;
+    // A slash ends the read: what follows it is never looked at.
+    if (i == line.size() || line[i] == '/') break;
     const std::size_t begin = i;
     while (i < line.size() && !separates(line[i])) ++i;
     std::string_view value = line.substr(begin, i - begin);
