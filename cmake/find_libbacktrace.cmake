@@ -5,6 +5,43 @@
 # the GCC it takes its libraries from), and VELK_LIBBACKTRACE_INCLUDE to the
 # folder of its header, which sits beside it among that GCC's own headers.  The Windows
 # build makes its own from GCC's sources (cmake/windows/libbacktrace.cmake).
+# Makes DESTINATION, the program's copy of the library SOURCE, in which the
+# reader's calls named by RENAMES (old=new, objcopy's --redefine-sym) go to
+# functions of ours, and checks it: the copy calls each new name and none
+# of FORBIDDEN, so that a reader that found or opened files by any other
+# call would not get past ours.  Both platforms keep the reader to the
+# program's own file so.
+function(velk_reader_copy source destination)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "RENAMES;FORBIDDEN")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${source}")
+  get_filename_component(folder "${destination}" DIRECTORY)
+  file(MAKE_DIRECTORY "${folder}")
+  set(options)
+  set(renamed)
+  foreach(rename ${arg_RENAMES})
+    list(APPEND options --redefine-sym ${rename})
+    string(REGEX REPLACE "^.*=" "" new "${rename}")
+    list(APPEND renamed ${new})
+  endforeach()
+  execute_process(COMMAND ${CMAKE_OBJCOPY} ${options} "${source}" "${destination}" RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${CMAKE_OBJCOPY} could not make the reader's copy of ${source}")
+  endif()
+  execute_process(COMMAND ${CMAKE_NM} -u "${destination}" OUTPUT_VARIABLE imports RESULT_VARIABLE status
+                  ERROR_QUIET)
+  string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*" imports "${imports}")
+  foreach(name ${renamed})
+    if(NOT status EQUAL 0 OR NOT name IN_LIST imports)
+      message(FATAL_ERROR "${destination} does not call ${name}: the reader's calls were not renamed")
+    endif()
+  endforeach()
+  foreach(name ${arg_FORBIDDEN})
+    if(name IN_LIST imports)
+      message(FATAL_ERROR "${source} calls ${name}, which the reader's copy does not redirect")
+    endif()
+  endforeach()
+endfunction()
+
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
   include(${CMAKE_CURRENT_LIST_DIR}/windows/libbacktrace.cmake)
   set(VELK_LIBBACKTRACE_INCLUDE ${VELK_LIBBACKTRACE_DIR}/include)
@@ -35,27 +72,7 @@ endif()
 # and open go to functions of ours (runtime/platform/posix/reader_view.h), which
 # show it the program's own module and file alone.  The copy is checked: a
 # reader that found or opened files by any other call would get past them.
-set(system_libbacktrace "${VELK_LIBBACKTRACE}")
+velk_reader_copy("${VELK_LIBBACKTRACE}" "${CMAKE_BINARY_DIR}/libbacktrace/libbacktrace.a"
+                 RENAMES dl_iterate_phdr=velk_reader_dl_iterate_phdr open=velk_reader_open
+                 FORBIDDEN dl_iterate_phdr open open64 openat openat64 __open_2 __open64_2 fopen fopen64 dlopen)
 set(VELK_LIBBACKTRACE "${CMAKE_BINARY_DIR}/libbacktrace/libbacktrace.a")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${system_libbacktrace}")
-file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/libbacktrace")
-execute_process(
-  COMMAND ${CMAKE_OBJCOPY} --redefine-sym dl_iterate_phdr=velk_reader_dl_iterate_phdr
-          --redefine-sym open=velk_reader_open "${system_libbacktrace}" "${VELK_LIBBACKTRACE}"
-  RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "${CMAKE_OBJCOPY} could not make the reader's copy of ${system_libbacktrace}")
-endif()
-execute_process(COMMAND ${CMAKE_NM} -u "${VELK_LIBBACKTRACE}" OUTPUT_VARIABLE imports RESULT_VARIABLE status
-                ERROR_QUIET)
-string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*" imports "${imports}")
-foreach(name velk_reader_dl_iterate_phdr velk_reader_open)
-  if(NOT status EQUAL 0 OR NOT name IN_LIST imports)
-    message(FATAL_ERROR "${VELK_LIBBACKTRACE} does not call ${name}: the reader's calls were not renamed")
-  endif()
-endforeach()
-foreach(name dl_iterate_phdr open open64 openat openat64 __open_2 __open64_2 fopen fopen64 dlopen)
-  if(name IN_LIST imports)
-    message(FATAL_ERROR "${system_libbacktrace} calls ${name}, which the reader's copy does not redirect")
-  endif()
-endforeach()

@@ -53,8 +53,16 @@ else()
   set(VELK_READER_ADDS_LOAD_BIAS 0)
 endif()
 
+# The program links a copy in which the reader's open() is ours
+# (runtime/platform/windows/code_modules.cc), which opens the running
+# image's file by its wide name; checked as on Linux
+# (cmake/find_libbacktrace.cmake).
+velk_reader_copy(${VELK_LIBBACKTRACE_DIR}/lib/libbacktrace.a ${VELK_LIBBACKTRACE_DIR}/reader/libbacktrace.a
+                 RENAMES open=velk_reader_open
+                 FORBIDDEN open _open _wopen _sopen _wsopen fopen _wfopen CreateFileA CreateFileW LoadLibraryA
+                           LoadLibraryW)
 add_library(velk_libbacktrace STATIC IMPORTED)
 set_target_properties(velk_libbacktrace PROPERTIES
-  IMPORTED_LOCATION ${VELK_LIBBACKTRACE_DIR}/lib/libbacktrace.a
+  IMPORTED_LOCATION ${VELK_LIBBACKTRACE_DIR}/reader/libbacktrace.a
   INTERFACE_INCLUDE_DIRECTORIES ${VELK_LIBBACKTRACE_DIR}/include)
 set(VELK_LIBBACKTRACE velk_libbacktrace)

@@ -7,6 +7,13 @@
 // operations are plain and do no reporting: they hand back the system's
 // error code, and the caller decides what the failure means.
 //
+// Every call reaches the platform through one table of the functions
+// (PlatformTable, at the end), which holds the real platform's from the
+// start: a test puts a function of its own in an entry (the seam's double
+// in all of them, a unit test in the one it makes fail) and puts the real
+// one back after.  The calls keep their form (platform_read(...)): each is
+// an inline call through its entry.
+//
 // Texts cross this interface as UTF-8 bytes; a platform whose system speaks
 // another encoding converts at its edge.
 #pragma once
@@ -302,10 +309,6 @@ void platform_wait_for_standard_error();
 // held.  Safe in a signal handler.
 void platform_write_standard_error_within(const char* bytes, std::size_t length, unsigned limit_ms);
 
-// Tests only: delivers `event` to the registered handler as the system
-// would (on Windows, on a new thread, concurrently with the caller).
-void platform_raise_console_event_for_testing(int event);
-
 // ---- The end of the process ----
 
 // Ends the process at once with `status`: no exit handlers, no flushing,
@@ -371,5 +374,248 @@ std::uintptr_t platform_link_time_address(std::uintptr_t address);
 // takes longer is stopped, and counts as failed.
 using ApartWriter = std::size_t (*)(char* out, std::size_t capacity);
 std::size_t platform_write_apart(ApartWriter writer, char* out, std::size_t capacity, unsigned time_limit_ms);
+
+// ---- The table ----
+
+// The functions above, one entry each.  Constant-initialised with the real
+// platform's (runtime/platform/platform_table.cc), so that no call, not
+// even one made before main or by a console event at start-up, finds an
+// entry empty.  Only tests change entries, before the calls they watch and
+// while no other thread runs.  The entries of the [[noreturn]] functions
+// must not return either.
+struct PlatformTable {
+  decltype(&platform_standard_handle) standard_handle;
+  decltype(&platform_keep_standard_stream) keep_standard_stream;
+  decltype(&platform_read) read;
+  decltype(&platform_write_all) write_all;
+  decltype(&platform_cut_back) cut_back;
+  decltype(&platform_close) close;
+  decltype(&platform_let_go_standard_handle) let_go_standard_handle;
+  decltype(&platform_usage_argument) usage_argument;
+  decltype(&platform_open) open;
+  decltype(&platform_file_identity) file_identity;
+  decltype(&platform_name_identity) name_identity;
+  decltype(&platform_access_refused) access_refused;
+  decltype(&platform_classify_open_error) classify_open_error;
+  decltype(&platform_truncate) truncate;
+  decltype(&platform_full_path) full_path;
+  decltype(&platform_seekable_offset) seekable_offset;
+  decltype(&platform_seek) seek;
+  decltype(&platform_system_text) system_text;
+  decltype(&platform_memory_cap) memory_cap;
+  decltype(&platform_register_console_events) register_console_events;
+  decltype(&platform_hold_console_events) hold_console_events;
+  decltype(&platform_release_console_events) release_console_events;
+  decltype(&platform_console_hung_up) console_hung_up;
+  decltype(&platform_control_c_disabled) control_c_disabled;
+  decltype(&platform_wait_for_standard_error) wait_for_standard_error;
+  decltype(&platform_write_standard_error_within) write_standard_error_within;
+  decltype(&platform_exit) exit;
+  decltype(&platform_end_for_console_event) end_for_console_event;
+  decltype(&platform_yield) yield;
+  decltype(&platform_park) park;
+  decltype(&platform_set_floating_point_environment) set_floating_point_environment;
+  decltype(&platform_module_of_address) module_of_address;
+  decltype(&platform_program_path) program_path;
+  decltype(&platform_link_time_address) link_time_address;
+  decltype(&platform_write_apart) write_apart;
+
+  // The table check's open.
+  decltype(&platform_open_existing_for_reading) open_existing_for_reading;
+};
+// Checked by the seam's double, which must have a row for each entry.
+inline constexpr std::size_t kPlatformFunctions = 36;
+static_assert(sizeof(PlatformTable) == kPlatformFunctions * sizeof(void (*)()),
+              "a platform function was added or removed: count it here");
+
+extern PlatformTable platform_table;
+
+// The real platform's functions, which the table holds from the start: the
+// ones that runtime/platform/posix/ or runtime/platform/windows/ defines.
+// Only the platform's own files and the table name them; every other call
+// goes through the table.
+namespace real {
+decltype(velk::platform_standard_handle) platform_standard_handle;
+decltype(velk::platform_keep_standard_stream) platform_keep_standard_stream;
+decltype(velk::platform_read) platform_read;
+decltype(velk::platform_write_all) platform_write_all;
+decltype(velk::platform_cut_back) platform_cut_back;
+decltype(velk::platform_close) platform_close;
+decltype(velk::platform_let_go_standard_handle) platform_let_go_standard_handle;
+decltype(velk::platform_usage_argument) platform_usage_argument;
+decltype(velk::platform_open) platform_open;
+decltype(velk::platform_file_identity) platform_file_identity;
+decltype(velk::platform_name_identity) platform_name_identity;
+decltype(velk::platform_access_refused) platform_access_refused;
+decltype(velk::platform_classify_open_error) platform_classify_open_error;
+decltype(velk::platform_truncate) platform_truncate;
+decltype(velk::platform_full_path) platform_full_path;
+decltype(velk::platform_seekable_offset) platform_seekable_offset;
+decltype(velk::platform_seek) platform_seek;
+decltype(velk::platform_system_text) platform_system_text;
+decltype(velk::platform_memory_cap) platform_memory_cap;
+decltype(velk::platform_register_console_events) platform_register_console_events;
+decltype(velk::platform_hold_console_events) platform_hold_console_events;
+decltype(velk::platform_release_console_events) platform_release_console_events;
+decltype(velk::platform_console_hung_up) platform_console_hung_up;
+decltype(velk::platform_control_c_disabled) platform_control_c_disabled;
+decltype(velk::platform_wait_for_standard_error) platform_wait_for_standard_error;
+decltype(velk::platform_write_standard_error_within) platform_write_standard_error_within;
+[[noreturn]] decltype(velk::platform_exit) platform_exit;
+[[noreturn]] decltype(velk::platform_end_for_console_event) platform_end_for_console_event;
+decltype(velk::platform_yield) platform_yield;
+[[noreturn]] decltype(velk::platform_park) platform_park;
+decltype(velk::platform_set_floating_point_environment) platform_set_floating_point_environment;
+decltype(velk::platform_module_of_address) platform_module_of_address;
+decltype(velk::platform_program_path) platform_program_path;
+decltype(velk::platform_link_time_address) platform_link_time_address;
+decltype(velk::platform_write_apart) platform_write_apart;
+
+decltype(velk::platform_open_existing_for_reading) platform_open_existing_for_reading;
+}  // namespace real
+
+// A call through the entry `entry`.  While the entry holds the real
+// function, as in every run of the shipped program, the function is called
+// directly: a call through a pointer, which the processor predicts less
+// well after a system call, costs a run that writes record by record some
+// 2% of its time.
+template <auto entry, auto real_function>
+struct ThroughTable;
+template <auto entry, typename Result, typename... Parameters, Result (*real_function)(Parameters...)>
+struct ThroughTable<entry, real_function> {
+  static Result call(Parameters... arguments) {
+    const auto function = platform_table.*entry;
+    if (function == real_function) return real_function(arguments...);
+    return function(arguments...);
+  }
+};
+
+// The calls, each through its entry.  An entry of a [[noreturn]] function
+// does not return: the compiler is told so after the call.
+inline SystemHandle platform_standard_handle(StandardStream stream) {
+  return ThroughTable<&PlatformTable::standard_handle, &real::platform_standard_handle>::call(stream);
+}
+inline SystemError platform_keep_standard_stream(StandardStream stream) {
+  return ThroughTable<&PlatformTable::keep_standard_stream, &real::platform_keep_standard_stream>::call(
+      stream);
+}
+inline ReadResult platform_read(SystemHandle handle, char* buffer, std::size_t capacity) {
+  return ThroughTable<&PlatformTable::read, &real::platform_read>::call(handle, buffer, capacity);
+}
+inline SystemError platform_write_all(SystemHandle handle, const char* bytes, std::size_t length,
+                                      std::size_t& written) {
+  return ThroughTable<&PlatformTable::write_all, &real::platform_write_all>::call(handle, bytes, length,
+                                                                                  written);
+}
+inline void platform_cut_back(SystemHandle handle, std::size_t length) {
+  ThroughTable<&PlatformTable::cut_back, &real::platform_cut_back>::call(handle, length);
+}
+inline SystemError platform_close(SystemHandle handle) {
+  return ThroughTable<&PlatformTable::close, &real::platform_close>::call(handle);
+}
+inline SystemError platform_let_go_standard_handle(SystemHandle handle) {
+  return ThroughTable<&PlatformTable::let_go_standard_handle, &real::platform_let_go_standard_handle>::call(
+      handle);
+}
+inline const char* platform_usage_argument() {
+  return ThroughTable<&PlatformTable::usage_argument, &real::platform_usage_argument>::call();
+}
+inline SystemHandle platform_open(const char* name, FileAccess access, FileSharing sharing,
+                                  SystemError& error) {
+  return ThroughTable<&PlatformTable::open, &real::platform_open>::call(name, access, sharing, error);
+}
+inline SystemHandle platform_open_existing_for_reading(const char* name, bool& missing, SystemError& error) {
+  return ThroughTable<&PlatformTable::open_existing_for_reading,
+                      &real::platform_open_existing_for_reading>::call(name, missing, error);
+}
+inline bool platform_file_identity(SystemHandle handle, FileIdentity& identity) {
+  return ThroughTable<&PlatformTable::file_identity, &real::platform_file_identity>::call(handle, identity);
+}
+inline bool platform_name_identity(const char* name, FileIdentity& identity, SystemError& error) {
+  return ThroughTable<&PlatformTable::name_identity, &real::platform_name_identity>::call(name, identity,
+                                                                                          error);
+}
+inline bool platform_access_refused(SystemError error) {
+  return ThroughTable<&PlatformTable::access_refused, &real::platform_access_refused>::call(error);
+}
+inline OpenFailureKind platform_classify_open_error(SystemError error) {
+  return ThroughTable<&PlatformTable::classify_open_error, &real::platform_classify_open_error>::call(error);
+}
+inline SystemError platform_truncate(SystemHandle handle) {
+  return ThroughTable<&PlatformTable::truncate, &real::platform_truncate>::call(handle);
+}
+inline std::size_t platform_full_path(std::string_view name, std::size_t too_long, char* out,
+                                      std::size_t capacity) {
+  return ThroughTable<&PlatformTable::full_path, &real::platform_full_path>::call(name, too_long, out,
+                                                                                  capacity);
+}
+inline std::int64_t platform_seekable_offset(SystemHandle handle) {
+  return ThroughTable<&PlatformTable::seekable_offset, &real::platform_seekable_offset>::call(handle);
+}
+inline void platform_seek(SystemHandle handle, std::int64_t offset) {
+  ThroughTable<&PlatformTable::seek, &real::platform_seek>::call(handle, offset);
+}
+inline std::string_view platform_system_text(SystemError error, char* buffer, std::size_t capacity) {
+  return ThroughTable<&PlatformTable::system_text, &real::platform_system_text>::call(error, buffer,
+                                                                                      capacity);
+}
+inline std::size_t platform_memory_cap() {
+  return ThroughTable<&PlatformTable::memory_cap, &real::platform_memory_cap>::call();
+}
+inline void platform_register_console_events(ConsoleEventHandler handler) {
+  ThroughTable<&PlatformTable::register_console_events, &real::platform_register_console_events>::call(
+      handler);
+}
+inline void platform_hold_console_events() {
+  ThroughTable<&PlatformTable::hold_console_events, &real::platform_hold_console_events>::call();
+}
+inline void platform_release_console_events() {
+  ThroughTable<&PlatformTable::release_console_events, &real::platform_release_console_events>::call();
+}
+inline bool platform_console_hung_up() {
+  return ThroughTable<&PlatformTable::console_hung_up, &real::platform_console_hung_up>::call();
+}
+inline bool platform_control_c_disabled() {
+  return ThroughTable<&PlatformTable::control_c_disabled, &real::platform_control_c_disabled>::call();
+}
+inline void platform_wait_for_standard_error() {
+  ThroughTable<&PlatformTable::wait_for_standard_error, &real::platform_wait_for_standard_error>::call();
+}
+inline void platform_write_standard_error_within(const char* bytes, std::size_t length, unsigned limit_ms) {
+  ThroughTable<&PlatformTable::write_standard_error_within,
+               &real::platform_write_standard_error_within>::call(bytes, length, limit_ms);
+}
+inline void platform_exit(std::uint32_t status) {
+  ThroughTable<&PlatformTable::exit, &real::platform_exit>::call(status);
+  __builtin_unreachable();
+}
+inline void platform_end_for_console_event(int event) {
+  ThroughTable<&PlatformTable::end_for_console_event, &real::platform_end_for_console_event>::call(event);
+  __builtin_unreachable();
+}
+inline void platform_yield() { ThroughTable<&PlatformTable::yield, &real::platform_yield>::call(); }
+inline void platform_park() {
+  ThroughTable<&PlatformTable::park, &real::platform_park>::call();
+  __builtin_unreachable();
+}
+inline void platform_set_floating_point_environment() {
+  ThroughTable<&PlatformTable::set_floating_point_environment,
+               &real::platform_set_floating_point_environment>::call();
+}
+inline bool platform_module_of_address(std::uintptr_t address, CodeModule& module) {
+  return ThroughTable<&PlatformTable::module_of_address, &real::platform_module_of_address>::call(address,
+                                                                                                  module);
+}
+inline const char* platform_program_path() {
+  return ThroughTable<&PlatformTable::program_path, &real::platform_program_path>::call();
+}
+inline std::uintptr_t platform_link_time_address(std::uintptr_t address) {
+  return ThroughTable<&PlatformTable::link_time_address, &real::platform_link_time_address>::call(address);
+}
+inline std::size_t platform_write_apart(ApartWriter writer, char* out, std::size_t capacity,
+                                        unsigned time_limit_ms) {
+  return ThroughTable<&PlatformTable::write_apart, &real::platform_write_apart>::call(writer, out, capacity,
+                                                                                      time_limit_ms);
+}
 
 }  // namespace velk

@@ -1,7 +1,7 @@
 // Records: where they end, what a read takes of them, and how the channel's
 // source ends or fails.
-#include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -9,6 +9,7 @@
 #include "runtime/channels/console_input_give_back.h"
 #include "runtime/channels/record_capacity.h"
 #include "tests/faults/read_fixture.h"
+#include "tests/support/platform_entry.h"
 #include "tests/support/testing_hooks.h"
 
 namespace velk::test {
@@ -97,14 +98,25 @@ TEST_F(RecordInputTest, TheRecordBufferStopsAtItsCap) {
   }
 }
 
+// The second read of the file fails (EIO): the record that the first read
+// brought is read, the next one is reported with the system's error.
 TEST_F(RecordInputTest, AFailingSystemReadIsMessage39WithTheSystemError) {
-  const int directory = ::open("/", O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(directory, 0);
-  connect_channel(kFaultFileChannel, kChannelName, directory);
+  using Read = test::SwappedEntry<&PlatformTable::read>;
+  static int reads = 0;
+  reads = 0;
+  const Read second_fails([](SystemHandle handle, char* buffer, std::size_t capacity) {
+    if (++reads == 2) return ReadResult{.status = ReadStatus::failed, .error = EIO};
+    return Read::real(handle, buffer, std::min<std::size_t>(capacity, 2));  // one record a read
+  });
+  feed("7\n8\n");
+  Targets first("i");
+  EXPECT_NO_THROW(first.read());
+  first.expect({7});
   const ObservedFailure failure = failure_of([] { Targets("i").read(); });
   EXPECT_EQ(failure.code, severe(Message::read_error));
   EXPECT_EQ(failure.channel, kFaultFileChannel);
-  EXPECT_EQ(failure.saved_error, EISDIR);
+  EXPECT_EQ(failure.saved_error, EIO);
+  EXPECT_EQ(reads, 2);
   EXPECT_EQ(find_channel(kFaultFileChannel)->saved_error, 0) << "the reporter clears it";
 }
 

@@ -1,6 +1,5 @@
 #include "report/record_output.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include "tests/support/failure_observer.h"
 #include "runtime/failure/report_condition.h"
 #include "tests/support/observed_failure.h"
+#include "tests/support/platform_entry.h"
 
 namespace velk {
 namespace {
@@ -76,11 +76,22 @@ TEST_F(RecordOutput, EachRecordIsOutWhenTheWriteReturns) {
   EXPECT_EQ(written(), " first\r\nBOORE:\r\n");
 }
 
-TEST(RecordOutputFailure, RefusedWriteIsMessage38WithTheSystemError) {
-  const test::ObservedRun observed;
-  const int fd = ::open("/dev/full", O_WRONLY);
-  ASSERT_GE(fd, 0);
-  connect_channel(kResultFileChannel, "/work/VELK_RESULT.txt", fd);
+// The second record's write is refused (ENOSPC): the first record is out
+// whole, the second is reported with the system's error, nothing of it is
+// written.
+TEST_F(RecordOutput, RefusedWriteIsMessage38WithTheSystemError) {
+  using WriteAll = test::SwappedEntry<&PlatformTable::write_all>;
+  static int writes = 0;
+  writes = 0;
+  const WriteAll second_refused(
+      [](SystemHandle handle, const char* bytes, std::size_t length, std::size_t& written) -> SystemError {
+        if (++writes == 2) {
+          written = 0;
+          return ENOSPC;
+        }
+        return WriteAll::real(handle, bytes, length, written);
+      });
+  FREE_WRITE(kResultFileChannel, "kept");
   try {
     FREE_WRITE(kResultFileChannel, "lost");
     ADD_FAILURE() << "the write did not fail";
@@ -90,6 +101,8 @@ TEST(RecordOutputFailure, RefusedWriteIsMessage38WithTheSystemError) {
     EXPECT_EQ(failure.channel_name, "/work/VELK_RESULT.txt");
     EXPECT_EQ(failure.saved_error, ENOSPC);
   }
+  EXPECT_EQ(writes, 2);
+  EXPECT_EQ(written(), " kept\r\n");
   // The channel stays open for the end-of-run closing, and is not busy.
   Channel* channel = find_channel(kResultFileChannel);
   ASSERT_NE(channel, nullptr);

@@ -19,6 +19,7 @@
 
 #include "runtime/channels/channel.h"
 #include "runtime/platform/platform.h"
+#include "tests/support/console_event_raise.h"
 #include "runtime/run/end_claim.h"
 #include "runtime/run/run_hooks.h"
 #include "tests/runtime/child_process.h"
@@ -204,7 +205,7 @@ TEST(ConsoleEvents, AHeldEventIsTakenRightAfterTheRelease) {
       return true;
     });
     platform_hold_console_events();
-    platform_raise_console_event_for_testing(control_c);
+    velk::test::raise_console_event(control_c);
     if (seen != -1) ::_exit(90);
     platform_release_console_events();
     ::_exit(seen == control_c ? 0 : 91);

@@ -1,9 +1,9 @@
 // The test double of the platform seam, linked into the test variant of
-// velk (velk_seam) alone.  The linker routes every call of a function of
-// runtime/platform/platform.h to its wrapper here (--wrap, one per function, from
-// the names the build finds in the run-time library), which passes it on
-// to the real platform or, at the Nth call, gives one of its outcomes
-// instead.  Driven by the environment:
+// velk (velk_seam) alone.  Before main it puts a function of its own in
+// every entry of the platform's table (runtime/platform/platform.h), which
+// passes the call on to the real platform's function (the entry it took
+// the place of) or, at the Nth call, gives one of its outcomes instead.
+// Driven by the environment:
 //
 //   VELK_SEAM_FAIL=function:N:outcome[:ERROR][,...]
 //       the Nth call (from 1) of `function` gives `outcome` (the table
@@ -30,7 +30,6 @@
 #include <string_view>
 
 #include "runtime/platform/platform.h"
-#include "tests/seam/platform_symbols.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -76,7 +75,6 @@ constexpr FunctionOutcomes kTable[] = {
 
     {"platform_park", ""},
     {"platform_program_path", ""},
-    {"platform_raise_console_event_for_testing", ""},
     // short: one byte of what was there; interrupted: failed, cut short
     // by an interrupt; end_error: the end given as an error.
     {"platform_read", "short end end_error failed interrupted"},
@@ -98,17 +96,10 @@ constexpr FunctionOutcomes kTable[] = {
 };
 constexpr std::size_t kFunctions = sizeof kTable / sizeof kTable[0];
 
-// Every function the run-time library defines is in the table, and only
-// those: a new platform function cannot be forgotten here.
-constexpr std::string_view kDefined[] = {VELK_SEAM_PLATFORM_FUNCTIONS};
-static_assert(sizeof kDefined / sizeof kDefined[0] == kFunctions, "the table and the platform differ");
-constexpr bool table_matches_platform() {
-  for (std::size_t i = 0; i < kFunctions; ++i) {
-    if (kTable[i].function != kDefined[i]) return false;  // both in name order
-  }
-  return true;
-}
-static_assert(table_matches_platform(), "the table and the platform's functions differ");
+// A row for every entry of the platform's table: a new platform function
+// cannot be forgotten here (each row's function is put in its entry, and
+// start-up checks that no entry is left as it was).
+static_assert(kFunctions == kPlatformFunctions, "the table and the platform's functions differ");
 
 constexpr std::size_t index_of(std::string_view function) {
   for (std::size_t i = 0; i < kFunctions; ++i) {
@@ -278,84 +269,38 @@ class Call {
 
 }  // namespace
 
-// The real functions and the wrappers, by the names the linker gives them.
-#define VELK_SEAM_DECLARE(function)                                                        \
-  decltype(velk::function) real_##function __asm__("__real_" VELK_SEAM_SYMBOL_##function); \
-  decltype(velk::function) wrap_##function __asm__("__wrap_" VELK_SEAM_SYMBOL_##function);
-#define VELK_SEAM_DECLARE_NORETURN(function)                                                            \
-  [[noreturn]] decltype(velk::function) real_##function __asm__("__real_" VELK_SEAM_SYMBOL_##function); \
-  [[noreturn]] decltype(velk::function) wrap_##function __asm__("__wrap_" VELK_SEAM_SYMBOL_##function);
-VELK_SEAM_DECLARE(platform_access_refused)
-VELK_SEAM_DECLARE(platform_classify_open_error)
-VELK_SEAM_DECLARE(platform_close)
-VELK_SEAM_DECLARE(platform_console_hung_up)
-VELK_SEAM_DECLARE(platform_control_c_disabled)
-VELK_SEAM_DECLARE(platform_cut_back)
-VELK_SEAM_DECLARE_NORETURN(platform_end_for_console_event)
-VELK_SEAM_DECLARE_NORETURN(platform_exit)
-VELK_SEAM_DECLARE(platform_file_identity)
-VELK_SEAM_DECLARE(platform_full_path)
-VELK_SEAM_DECLARE(platform_hold_console_events)
-VELK_SEAM_DECLARE(platform_keep_standard_stream)
-VELK_SEAM_DECLARE(platform_let_go_standard_handle)
-VELK_SEAM_DECLARE(platform_link_time_address)
-
-VELK_SEAM_DECLARE(platform_memory_cap)
-
-VELK_SEAM_DECLARE(platform_module_of_address)
-VELK_SEAM_DECLARE(platform_name_identity)
-VELK_SEAM_DECLARE(platform_open)
-
-VELK_SEAM_DECLARE(platform_open_existing_for_reading)
-
-VELK_SEAM_DECLARE_NORETURN(platform_park)
-VELK_SEAM_DECLARE(platform_program_path)
-VELK_SEAM_DECLARE(platform_raise_console_event_for_testing)
-VELK_SEAM_DECLARE(platform_read)
-VELK_SEAM_DECLARE(platform_register_console_events)
-VELK_SEAM_DECLARE(platform_release_console_events)
-VELK_SEAM_DECLARE(platform_seek)
-VELK_SEAM_DECLARE(platform_seekable_offset)
-VELK_SEAM_DECLARE(platform_set_floating_point_environment)
-VELK_SEAM_DECLARE(platform_standard_handle)
-VELK_SEAM_DECLARE(platform_system_text)
-VELK_SEAM_DECLARE(platform_truncate)
-VELK_SEAM_DECLARE(platform_usage_argument)
-VELK_SEAM_DECLARE(platform_wait_for_standard_error)
-VELK_SEAM_DECLARE(platform_write_all)
-VELK_SEAM_DECLARE(platform_write_apart)
-VELK_SEAM_DECLARE(platform_write_standard_error_within)
-VELK_SEAM_DECLARE(platform_yield)
+// The real platform's functions, as the table held them before main.
+PlatformTable real_platform;
 
 // A function passed through, its call counted and noted.
-#define VELK_SEAM_PASS(function, ...) \
-  const Call call(#function);         \
-  call.note("-", 0);                  \
-  return real_##function(__VA_ARGS__)
+#define VELK_SEAM_PASS(entry, ...)     \
+  const Call call("platform_" #entry); \
+  call.note("-", 0);                   \
+  return real_platform.entry(__VA_ARGS__)
 
 // ---- Standard streams ----
 
-SystemHandle wrap_platform_standard_handle(StandardStream stream) {
+SystemHandle seam_standard_handle(StandardStream stream) {
   const Call call("platform_standard_handle");
-  const SystemHandle handle = real_platform_standard_handle(stream);
+  const SystemHandle handle = real_platform.standard_handle(stream);
   call.note(static_cast<long long>(stream), handle);
   return handle;
 }
 
-SystemError wrap_platform_keep_standard_stream(StandardStream stream) {
+SystemError seam_keep_standard_stream(StandardStream stream) {
   const Call call("platform_keep_standard_stream");
   call.note(static_cast<long long>(stream), 0);
   if (call.gives("failed")) return call.error();
-  return real_platform_keep_standard_stream(stream);
+  return real_platform.keep_standard_stream(stream);
 }
 
 // ---- Reading and writing ----
 
-ReadResult wrap_platform_read(SystemHandle handle, char* buffer, std::size_t capacity) {
+ReadResult seam_read(SystemHandle handle, char* buffer, std::size_t capacity) {
   const Call call("platform_read");
   ReadResult result;
   if (call.gives("short")) {
-    result = real_platform_read(handle, buffer, 1);
+    result = real_platform.read(handle, buffer, 1);
   } else if (call.gives("end") || call.gives("end_error")) {
     result.status = ReadStatus::end_of_input;
     result.error = call.gives("end") ? 0 : call.error();
@@ -363,14 +308,13 @@ ReadResult wrap_platform_read(SystemHandle handle, char* buffer, std::size_t cap
     result.error = call.error();
     result.interrupted = call.gives("interrupted");
   } else {
-    result = real_platform_read(handle, buffer, capacity);
+    result = real_platform.read(handle, buffer, capacity);
   }
   call.note(handle, static_cast<long long>(result.count));
   return result;
 }
 
-SystemError wrap_platform_write_all(SystemHandle handle, const char* bytes, std::size_t length,
-                                    std::size_t& written) {
+SystemError seam_write_all(SystemHandle handle, const char* bytes, std::size_t length, std::size_t& written) {
   const Call call("platform_write_all");
   call.note(handle, static_cast<long long>(length));
   if (call.gives("failed")) {
@@ -378,198 +322,246 @@ SystemError wrap_platform_write_all(SystemHandle handle, const char* bytes, std:
     return call.error();
   }
   if (call.gives("partial")) {
-    const SystemError error = real_platform_write_all(handle, bytes, length / 2, written);
+    const SystemError error = real_platform.write_all(handle, bytes, length / 2, written);
     return error != 0 ? error : call.error();
   }
-  return real_platform_write_all(handle, bytes, length, written);
+  return real_platform.write_all(handle, bytes, length, written);
 }
 
-void wrap_platform_cut_back(SystemHandle handle, std::size_t length) {
+void seam_cut_back(SystemHandle handle, std::size_t length) {
   const Call call("platform_cut_back");
   call.note(handle, static_cast<long long>(length));
-  if (!call.gives("left")) real_platform_cut_back(handle, length);
+  if (!call.gives("left")) real_platform.cut_back(handle, length);
 }
 
-SystemError wrap_platform_close(SystemHandle handle) {
+SystemError seam_close(SystemHandle handle) {
   const Call call("platform_close");
   call.note(handle, 0);
-  const SystemError error = real_platform_close(handle);
+  const SystemError error = real_platform.close(handle);
   return call.gives("failed") ? call.error() : error;
 }
 
-SystemError wrap_platform_let_go_standard_handle(SystemHandle handle) {
+SystemError seam_let_go_standard_handle(SystemHandle handle) {
   const Call call("platform_let_go_standard_handle");
   call.note(handle, 0);
-  const SystemError error = real_platform_let_go_standard_handle(handle);
+  const SystemError error = real_platform.let_go_standard_handle(handle);
   return call.gives("failed") ? call.error() : error;
 }
 
 // ---- The command line ----
 
-const char* wrap_platform_usage_argument() { VELK_SEAM_PASS(platform_usage_argument); }
+const char* seam_usage_argument() { VELK_SEAM_PASS(usage_argument); }
 
 // ---- Files ----
 
-SystemHandle wrap_platform_open(const char* name, FileAccess access, FileSharing sharing,
-                                SystemError& error) {
+SystemHandle seam_open(const char* name, FileAccess access, FileSharing sharing, SystemError& error) {
   const Call call("platform_open");
   SystemHandle handle = kNoSystemHandle;
   if (call.gives("failed")) {
     error = call.error();
   } else {
-    handle = real_platform_open(name, access, sharing, error);
+    handle = real_platform.open(name, access, sharing, error);
   }
   call.note(name, handle);
   return handle;
 }
 
-SystemHandle wrap_platform_open_existing_for_reading(const char* name, bool& missing, SystemError& error) {
+SystemHandle seam_open_existing_for_reading(const char* name, bool& missing, SystemError& error) {
   const Call call("platform_open_existing_for_reading");
   SystemHandle handle = kNoSystemHandle;
   if (call.gives("failed")) {
     missing = false;
     error = call.error();
   } else {
-    handle = real_platform_open_existing_for_reading(name, missing, error);
+    handle = real_platform.open_existing_for_reading(name, missing, error);
   }
   call.note(name, handle);
   return handle;
 }
 
-bool wrap_platform_file_identity(SystemHandle handle, FileIdentity& identity) {
+bool seam_file_identity(SystemHandle handle, FileIdentity& identity) {
   const Call call("platform_file_identity");
   call.note(handle, 0);
   if (call.gives("no_file")) return false;
-  return real_platform_file_identity(handle, identity);
+  return real_platform.file_identity(handle, identity);
 }
 
-bool wrap_platform_name_identity(const char* name, FileIdentity& identity, SystemError& error) {
+bool seam_name_identity(const char* name, FileIdentity& identity, SystemError& error) {
   const Call call("platform_name_identity");
   call.note(name, 0);
   if (call.gives("no_file") || call.gives("failed")) {
     error = call.gives("failed") ? call.error() : 0;
     return false;
   }
-  return real_platform_name_identity(name, identity, error);
+  return real_platform.name_identity(name, identity, error);
 }
 
-bool wrap_platform_access_refused(SystemError error) { VELK_SEAM_PASS(platform_access_refused, error); }
+bool seam_access_refused(SystemError error) { VELK_SEAM_PASS(access_refused, error); }
 
-OpenFailureKind wrap_platform_classify_open_error(SystemError error) {
-  VELK_SEAM_PASS(platform_classify_open_error, error);
-}
+OpenFailureKind seam_classify_open_error(SystemError error) { VELK_SEAM_PASS(classify_open_error, error); }
 
-SystemError wrap_platform_truncate(SystemHandle handle) {
+SystemError seam_truncate(SystemHandle handle) {
   const Call call("platform_truncate");
   call.note(handle, 0);
   if (call.gives("failed")) return call.error();
-  return real_platform_truncate(handle);
+  return real_platform.truncate(handle);
 }
 
-std::size_t wrap_platform_full_path(std::string_view name, std::size_t too_long, char* out,
-                                    std::size_t capacity) {
+std::size_t seam_full_path(std::string_view name, std::size_t too_long, char* out, std::size_t capacity) {
   const Call call("platform_full_path");
   call.note("-", 0);
   if (call.gives("unformed")) return 0;
-  return real_platform_full_path(name, too_long, out, capacity);
+  return real_platform.full_path(name, too_long, out, capacity);
 }
 
 // ---- Seeking ----
 
-std::int64_t wrap_platform_seekable_offset(SystemHandle handle) {
+std::int64_t seam_seekable_offset(SystemHandle handle) {
   const Call call("platform_seekable_offset");
-  const std::int64_t offset = call.gives("unseekable") ? -1 : real_platform_seekable_offset(handle);
+  const std::int64_t offset = call.gives("unseekable") ? -1 : real_platform.seekable_offset(handle);
   call.note(handle, offset);
   return offset;
 }
 
-void wrap_platform_seek(SystemHandle handle, std::int64_t offset) {
+void seam_seek(SystemHandle handle, std::int64_t offset) {
   const Call call("platform_seek");
   call.note(handle, offset);
-  if (!call.gives("stays")) real_platform_seek(handle, offset);
+  if (!call.gives("stays")) real_platform.seek(handle, offset);
 }
 
 // ---- System texts ----
 
-std::string_view wrap_platform_system_text(SystemError error, char* buffer, std::size_t capacity) {
-  VELK_SEAM_PASS(platform_system_text, error, buffer, capacity);
+std::string_view seam_system_text(SystemError error, char* buffer, std::size_t capacity) {
+  VELK_SEAM_PASS(system_text, error, buffer, capacity);
 }
 
 // ---- Memory ----
 
-std::size_t wrap_platform_memory_cap() {
+std::size_t seam_memory_cap() {
   const Call call("platform_memory_cap");
-  const std::size_t cap = call.gives("small") ? std::size_t{64} * 1024 : real_platform_memory_cap();
+  const std::size_t cap = call.gives("small") ? std::size_t{64} * 1024 : real_platform.memory_cap();
   call.note("-", static_cast<long long>(std::min<std::size_t>(cap, LLONG_MAX)));
   return cap;
 }
 
 // ---- Console events ----
 
-void wrap_platform_register_console_events(ConsoleEventHandler handler) {
-  VELK_SEAM_PASS(platform_register_console_events, handler);
+void seam_register_console_events(ConsoleEventHandler handler) {
+  VELK_SEAM_PASS(register_console_events, handler);
 }
-void wrap_platform_hold_console_events() { VELK_SEAM_PASS(platform_hold_console_events); }
-void wrap_platform_release_console_events() { VELK_SEAM_PASS(platform_release_console_events); }
-bool wrap_platform_console_hung_up() { VELK_SEAM_PASS(platform_console_hung_up); }
-bool wrap_platform_control_c_disabled() {
+void seam_hold_console_events() { VELK_SEAM_PASS(hold_console_events); }
+void seam_release_console_events() { VELK_SEAM_PASS(release_console_events); }
+bool seam_console_hung_up() { VELK_SEAM_PASS(console_hung_up); }
+bool seam_control_c_disabled() {
   const Call call("platform_control_c_disabled");
   call.note("-", 0);
-  return call.gives("disabled") || real_platform_control_c_disabled();
+  return call.gives("disabled") || real_platform.control_c_disabled();
 }
-void wrap_platform_wait_for_standard_error() { VELK_SEAM_PASS(platform_wait_for_standard_error); }
-void wrap_platform_write_standard_error_within(const char* bytes, std::size_t length, unsigned limit_ms) {
-  VELK_SEAM_PASS(platform_write_standard_error_within, bytes, length, limit_ms);
-}
-void wrap_platform_raise_console_event_for_testing(int event) {
-  VELK_SEAM_PASS(platform_raise_console_event_for_testing, event);
+void seam_wait_for_standard_error() { VELK_SEAM_PASS(wait_for_standard_error); }
+void seam_write_standard_error_within(const char* bytes, std::size_t length, unsigned limit_ms) {
+  VELK_SEAM_PASS(write_standard_error_within, bytes, length, limit_ms);
 }
 
 // ---- The end of the process ----
 
-void wrap_platform_exit(std::uint32_t status) {
+void seam_exit(std::uint32_t status) {
   {
     const Call call("platform_exit");
     call.note(static_cast<long long>(status), 0);
   }
   write_calls_file();
-  real_platform_exit(status);
+  real_platform.exit(status);
 }
-void wrap_platform_end_for_console_event(int event) {
+void seam_end_for_console_event(int event) {
   {
     const Call call("platform_end_for_console_event");
     call.note(event, 0);
   }
-  real_platform_end_for_console_event(event);
+  real_platform.end_for_console_event(event);
 }
-void wrap_platform_yield() { VELK_SEAM_PASS(platform_yield); }
-void wrap_platform_park() {
+void seam_yield() { VELK_SEAM_PASS(yield); }
+void seam_park() {
   {
     // Counted, and left before the thread stops for good.
     const Call call("platform_park");
     static_cast<void>(call);
   }
-  real_platform_park();
+  real_platform.park();
 }
-void wrap_platform_set_floating_point_environment() {
-  VELK_SEAM_PASS(platform_set_floating_point_environment);
-}
+void seam_set_floating_point_environment() { VELK_SEAM_PASS(set_floating_point_environment); }
 
 // ---- The traceback ----
 
-bool wrap_platform_module_of_address(std::uintptr_t address, CodeModule& module) {
-  VELK_SEAM_PASS(platform_module_of_address, address, module);
+bool seam_module_of_address(std::uintptr_t address, CodeModule& module) {
+  VELK_SEAM_PASS(module_of_address, address, module);
 }
-const char* wrap_platform_program_path() { VELK_SEAM_PASS(platform_program_path); }
-std::uintptr_t wrap_platform_link_time_address(std::uintptr_t address) {
-  VELK_SEAM_PASS(platform_link_time_address, address);
-}
-std::size_t wrap_platform_write_apart(ApartWriter writer, char* out, std::size_t capacity,
-                                      unsigned time_limit_ms) {
+const char* seam_program_path() { VELK_SEAM_PASS(program_path); }
+std::uintptr_t seam_link_time_address(std::uintptr_t address) { VELK_SEAM_PASS(link_time_address, address); }
+std::size_t seam_write_apart(ApartWriter writer, char* out, std::size_t capacity, unsigned time_limit_ms) {
   const Call call("platform_write_apart");
   call.note("-", 0);
   if (call.gives("failed")) return 0;
-  return real_platform_write_apart(writer, out, capacity, time_limit_ms);
+  return real_platform.write_apart(writer, out, capacity, time_limit_ms);
 }
+
+// ---- The rows ----
+
+// Puts the double's function in every entry of the table, keeping the real
+// ones, before main and the first call of the run.  Designated, in the
+// order of the entries: the compiler checks the order, and that each entry
+// is named is checked here, as the double's must differ from the real one.
+void install() {
+  real_platform = platform_table;
+  platform_table = {
+      .standard_handle = seam_standard_handle,
+      .keep_standard_stream = seam_keep_standard_stream,
+      .read = seam_read,
+      .write_all = seam_write_all,
+      .cut_back = seam_cut_back,
+      .close = seam_close,
+      .let_go_standard_handle = seam_let_go_standard_handle,
+      .usage_argument = seam_usage_argument,
+      .open = seam_open,
+      .file_identity = seam_file_identity,
+      .name_identity = seam_name_identity,
+      .access_refused = seam_access_refused,
+      .classify_open_error = seam_classify_open_error,
+      .truncate = seam_truncate,
+      .full_path = seam_full_path,
+      .seekable_offset = seam_seekable_offset,
+      .seek = seam_seek,
+      .system_text = seam_system_text,
+      .memory_cap = seam_memory_cap,
+      .register_console_events = seam_register_console_events,
+      .hold_console_events = seam_hold_console_events,
+      .release_console_events = seam_release_console_events,
+      .console_hung_up = seam_console_hung_up,
+      .control_c_disabled = seam_control_c_disabled,
+      .wait_for_standard_error = seam_wait_for_standard_error,
+      .write_standard_error_within = seam_write_standard_error_within,
+      .exit = seam_exit,
+      .end_for_console_event = seam_end_for_console_event,
+      .yield = seam_yield,
+      .park = seam_park,
+      .set_floating_point_environment = seam_set_floating_point_environment,
+      .module_of_address = seam_module_of_address,
+      .program_path = seam_program_path,
+      .link_time_address = seam_link_time_address,
+      .write_apart = seam_write_apart,
+
+      .open_existing_for_reading = seam_open_existing_for_reading,
+  };
+  using Entry = void (*)();
+  Entry real_entries[kPlatformFunctions];
+  Entry seam_entries[kPlatformFunctions];
+  std::memcpy(real_entries, &real_platform, sizeof real_entries);
+  std::memcpy(seam_entries, &platform_table, sizeof seam_entries);
+  for (std::size_t i = 0; i < kPlatformFunctions; ++i) {
+    if (seam_entries[i] == nullptr || seam_entries[i] == real_entries[i]) {
+      refuse("an entry of the platform's table has no row: entry", std::to_string(i));
+    }
+  }
+}
+const bool installed = (install(), true);
 
 }  // namespace velk::seam

@@ -1,9 +1,9 @@
 """Every platform call of a run, made to fail once at the seam.
 
-The test variant of velk (velk_seam) links the run-time's platform
-functions (runtime/platform/platform.h) to a double (platform_double.cc) that passes
-each call on to the real platform or, at the Nth call of a function, gives
-one of its outcomes.  A normal run of the shipped example dialogue is first
+The test variant of velk (velk_seam) puts a double (platform_double.cc) in
+every entry of the platform's table (runtime/platform/platform.h), which
+passes each call on to the real platform or, at the Nth call of a function,
+gives one of its outcomes.  A normal run of the shipped example dialogue is first
 counted call by call; then, for each function of the table below, the
 program runs once for each of its calls and each of its outcomes, and
   - a transient outcome changes nothing: the same console, result file and
@@ -208,7 +208,6 @@ PASSED_THROUGH = {
     "platform_console_hung_up": "a question",
     "platform_wait_for_standard_error": "an error counts as ready",
     "platform_write_standard_error_within": "drops what it cannot write",
-    "platform_raise_console_event_for_testing": "tests only",
     "platform_exit": "the end",
     "platform_end_for_console_event": "the end",
     "platform_yield": "cannot fail",
@@ -394,8 +393,8 @@ class SeamTable(VelkTestCase):
     def test_coverage(self):
         """Every function of the platform is in the table or passed through,
         and each one in the table is called by a run."""
-        with open(os.environ["VELK_SEAM_SYMBOLS"]) as header:
-            defined = set(re.findall(r"#define VELK_SEAM_SYMBOL_(\w+) ", header.read()))
+        with open(os.environ["VELK_PLATFORM_HEADER"]) as header:
+            defined = set(re.findall(r"^  decltype\(&(platform_\w+)\) \w+;$", header.read(), re.M))
         also = {r.also[0] for rows in OUTCOMES.values() for r in rows if r.also}
         self.assertEqual(set(OUTCOMES) | also | set(PASSED_THROUGH) | set(CHECK_OUTCOMES), defined)
         self.assertFalse(set(OUTCOMES) & set(PASSED_THROUGH))

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "runtime/platform/platform.h"
+#include "tests/support/console_event_raise.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "event") == 0) velk::platform_end_for_console_event(static_cast<int>(value));
   if (std::strcmp(argv[1], "raised") == 0) {
     velk::platform_register_console_events(end_for_event);
-    velk::platform_raise_console_event_for_testing(static_cast<int>(value));
+    velk::test::raise_console_event(static_cast<int>(value));
     ::Sleep(INFINITE);
   }
   return 125;

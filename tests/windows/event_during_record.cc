@@ -29,6 +29,7 @@
 #include "runtime/channels/file_channel.h"
 #include "runtime/failure/report_condition.h"
 #include "runtime/platform/platform.h"
+#include "tests/support/console_event_raise.h"
 #include "runtime/run/console_events.h"
 #include "runtime/run/end_claim.h"
 #include "runtime/run/run_end.h"
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
   register_console_event_handler();
   if (std::strcmp(argv[1], "end") == 0) {
     claim_run_end_for_program();
-    platform_raise_console_event_for_testing(event);
+    velk::test::raise_console_event(event);
     wait_for_the_events_claim();
     end_run(0);
   }
@@ -60,14 +61,14 @@ int main(int argc, char** argv) {
       // The failure's lines wait on standard error with the events held.
       std::thread([event] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        platform_raise_console_event_for_testing(event);
+        velk::test::raise_console_event(event);
       }).detach();
       REPORT_CONDITION(severe(Message::no_virtual_memory));
     }
-    platform_raise_console_event_for_testing(event);
+    velk::test::raise_console_event(event);
     if (argc == 4 && std::atoi(argv[3]) == 2) {
       wait_for_the_events_claim();
-      platform_raise_console_event_for_testing(event);
+      velk::test::raise_console_event(event);
       std::this_thread::sleep_for(std::chrono::milliseconds(1500));
       return 121;
     }
@@ -82,14 +83,14 @@ int main(int argc, char** argv) {
     ChannelStatement statement(statement_channel(number));
     const SystemHandle handle = statement.channel().handle;
     if (number == kConsoleInputChannel) {
-      platform_raise_console_event_for_testing(event);
+      velk::test::raise_console_event(event);
       char byte;
       platform_read(handle, &byte, 1);  // the event ends the process meanwhile
       return 124;
     }
     std::size_t written = 0;
     platform_write_all(handle, "half a re", 9, written);
-    platform_raise_console_event_for_testing(event);
+    velk::test::raise_console_event(event);
     wait_for_the_events_claim();
   }
   for (int i = 0; i < 100000; ++i) FREE_WRITE(kResultFileChannel, "after the event");

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "runtime/platform/platform.h"
+#include "tests/support/console_event_raise.h"
 
 namespace velk {
 namespace {
@@ -418,7 +419,7 @@ TEST(PlatformConsoleEvents, TheHandlerRunsOnAThreadOfItsOwn) {
   for (int event : {0, 1}) {
     SCOPED_TRACE(event);
     event_seen.store(-1);
-    platform_raise_console_event_for_testing(event);
+    velk::test::raise_console_event(event);
     for (int i = 0; i < 500 && event_seen.load() == -1; ++i) ::Sleep(10);
     EXPECT_EQ(event_seen.load(), event);
     EXPECT_NE(event_thread.load(), ::GetCurrentThreadId());
@@ -431,7 +432,7 @@ TEST(PlatformConsoleEvents, AHeldEventIsTakenOnlyAfterTheRelease) {
   platform_register_console_events(note_event);
   event_seen.store(-1);
   platform_hold_console_events();
-  platform_raise_console_event_for_testing(1);
+  velk::test::raise_console_event(1);
   ::Sleep(300);  // time for the event's thread to reach the handler, were it not held
   EXPECT_EQ(event_seen.load(), -1);
   platform_release_console_events();

@@ -13,7 +13,7 @@
 #include "runtime/platform/platform.h"
 #include "runtime/platform/posix/reader_view.h"
 
-namespace velk {
+namespace velk::real {
 namespace {
 
 struct ModuleQuery {
@@ -139,4 +139,4 @@ extern "C" int velk_reader_open(const char* path, int flags, ...) {
   return ::open(path, flags);
 }
 
-}  // namespace velk
+}  // namespace velk::real

@@ -20,7 +20,7 @@
 #include "runtime/platform/platform.h"
 #include "runtime/platform/posix/event_wait.h"
 
-namespace velk {
+namespace velk::real {
 namespace {
 
 // The hold costs no system call, as every record written to the result
@@ -80,14 +80,6 @@ int event_of_signal(int signal_number) {
     case SIGQUIT: return 1;
     case SIGHUP: return 2;
     default: return -1;
-  }
-}
-
-int signal_of_event(int event) {
-  switch (event) {
-    case 0: return SIGINT;
-    case 1: return SIGQUIT;
-    default: return SIGHUP;
   }
 }
 
@@ -238,6 +230,4 @@ bool platform_console_hung_up() {
 
 bool platform_control_c_disabled() { return false; }
 
-void platform_raise_console_event_for_testing(int event) { ::raise(signal_of_event(event)); }
-
-}  // namespace velk
+}  // namespace velk::real

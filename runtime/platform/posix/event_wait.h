@@ -6,7 +6,7 @@
 #include <poll.h>
 #include <time.h>
 
-namespace velk {
+namespace velk::real {
 
 // True between platform_hold_console_events and its release, but for the
 // waits below.
@@ -22,4 +22,4 @@ bool console_events_held();
 // handler.
 int wait_letting_events_in(int fd, short events, const timespec* timeout);
 
-}  // namespace velk
+}  // namespace velk::real

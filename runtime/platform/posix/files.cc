@@ -12,7 +12,7 @@
 #include "runtime/platform/platform.h"
 #include "runtime/platform/posix/name_walk.h"
 
-namespace velk {
+namespace velk::real {
 
 namespace {
 
@@ -228,4 +228,4 @@ std::size_t platform_full_path(std::string_view name, std::size_t too_long, char
   return length;
 }
 
-}  // namespace velk
+}  // namespace velk::real

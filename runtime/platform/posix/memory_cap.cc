@@ -10,7 +10,7 @@
 #include "runtime/platform/platform.h"
 #include "runtime/platform/posix/memory_limit.h"
 
-namespace velk {
+namespace velk::real {
 namespace {
 
 // A resource limit of the process (its soft one, the one that counts), or
@@ -30,4 +30,4 @@ std::size_t platform_memory_cap() {
   return static_cast<std::size_t>(std::min<std::uint64_t>(cap, SIZE_MAX));
 }
 
-}  // namespace velk
+}  // namespace velk::real

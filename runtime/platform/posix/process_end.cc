@@ -7,7 +7,7 @@
 
 #include "runtime/platform/platform.h"
 
-namespace velk {
+namespace velk::real {
 
 // Only the low 8 bits of a status reach the parent.
 void platform_exit(std::uint32_t status) { ::_exit(static_cast<int>(status & 0xFFu)); }
@@ -42,4 +42,4 @@ void platform_set_floating_point_environment() {
   fedisableexcept(FE_ALL_EXCEPT);
 }
 
-}  // namespace velk
+}  // namespace velk::real

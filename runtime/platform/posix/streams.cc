@@ -12,7 +12,7 @@
 #include "runtime/platform/posix/descriptor_wait.h"
 #include "runtime/platform/posix/event_wait.h"
 
-namespace velk {
+namespace velk::real {
 namespace {
 
 int as_fd(SystemHandle handle) { return static_cast<int>(handle); }
@@ -177,4 +177,4 @@ SystemError platform_close(SystemHandle handle) {
 
 SystemError platform_let_go_standard_handle(SystemHandle handle) { return platform_close(handle); }
 
-}  // namespace velk
+}  // namespace velk::real

@@ -16,7 +16,7 @@
 #include "runtime/platform/posix/close_from.h"
 #include "runtime/platform/posix/descriptor_headroom.h"
 
-namespace velk {
+namespace velk::real {
 namespace {
 
 // Milliseconds on a clock that only goes forward.
@@ -89,4 +89,4 @@ std::size_t platform_write_apart(ApartWriter writer, char* out, std::size_t capa
   return n;
 }
 
-}  // namespace velk
+}  // namespace velk::real

@@ -13,7 +13,7 @@
 #include "runtime/platform/platform.h"
 #include "runtime/platform/windows/wide_text.h"
 
-namespace velk {
+namespace velk::real {
 namespace {
 
 // Static, since the traceback needs no memory from the heap; it is made
@@ -242,22 +242,23 @@ std::uintptr_t platform_link_time_address(std::uintptr_t address) {
   return link_time + (process_image - preferred);
 }
 
-}  // namespace velk
+}  // namespace velk::real
 
 // The debug-information reader opens the program's file with open(), whose
 // narrow names the C run-time takes in the ANSI code page: in a folder whose
 // name that page cannot hold, the file would not be found.  Programs that
-// link the reader are linked with --wrap=open, so its opens come here.  The
+// link the reader link its copy that calls this in place of open()
+// (cmake/windows/libbacktrace.cmake).  The
 // program's path (UTF-8, from platform_program_path) opens the file found
 // to be the loaded image's (program_file), never what stands at the path
 // by now; it fails with ENOENT when there is none, which the reader takes
 // as a program without debug information.  Any other name is opened by its
 // wide form.  Only the thread that ends the process opens, once: the
 // buffer is static.
-extern "C" int __wrap_open(const char* name, int flags, ...) {
+extern "C" int velk_reader_open(const char* name, int flags, ...) {
   const char* program_path = velk::platform_program_path();
   if (program_path != nullptr && std::strcmp(name, program_path) == 0) {
-    const HANDLE file = velk::program_file().handle;
+    const HANDLE file = velk::real::program_file().handle;
     HANDLE copy = nullptr;
     if (file == INVALID_HANDLE_VALUE || !::DuplicateHandle(::GetCurrentProcess(), file, ::GetCurrentProcess(),
                                                            &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {

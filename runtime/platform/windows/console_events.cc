@@ -9,8 +9,9 @@
 #include <cstring>
 
 #include "runtime/platform/platform.h"
+#include "runtime/platform/windows/console_events.h"
 
-namespace velk {
+namespace velk::real {
 namespace {
 
 std::atomic<ConsoleEventHandler> registered_handler{nullptr};
@@ -46,7 +47,9 @@ EventWrite event_write;
 DWORD WINAPI write_for_event(void* what) {
   const EventWrite& write = *static_cast<const EventWrite*>(what);
   std::size_t written = 0;
-  platform_write_all(platform_standard_handle(StandardStream::error), write.bytes, write.length, written);
+  // Through the table: the calls of the event's own thread are the run's.
+  velk::platform_write_all(velk::platform_standard_handle(StandardStream::error), write.bytes, write.length,
+                           written);
   return 0;
 }
 
@@ -55,6 +58,8 @@ DWORD WINAPI write_for_event(void* what) {
 bool is_taken(DWORD event) {
   return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT;
 }
+
+}  // namespace
 
 BOOL WINAPI take_control_event(DWORD event) {
   const ConsoleEventHandler handler = registered_handler.load();
@@ -68,13 +73,6 @@ BOOL WINAPI take_control_event(DWORD event) {
   if (event == CTRL_CLOSE_EVENT) ::Sleep(INFINITE);
   return TRUE;
 }
-
-DWORD WINAPI deliver_event(void* event) {
-  take_control_event(static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(event)));
-  return 0;
-}
-
-}  // namespace
 
 void platform_register_console_events(ConsoleEventHandler handler) {
   registered_handler.store(handler);
@@ -124,10 +122,4 @@ bool platform_control_c_disabled() {
   return (flags & 1u) != 0;
 }
 
-void platform_raise_console_event_for_testing(int event) {
-  const HANDLE thread = ::CreateThread(
-      nullptr, 0, deliver_event, reinterpret_cast<void*>(static_cast<std::uintptr_t>(event)), 0, nullptr);
-  if (thread != nullptr) ::CloseHandle(thread);
-}
-
-}  // namespace velk
+}  // namespace velk::real

@@ -11,7 +11,7 @@
 #include "runtime/platform/windows/long_names.h"
 #include "runtime/platform/windows/wide_text.h"
 
-namespace velk {
+namespace velk::real {
 
 using windows::as_handle;
 using windows::as_system_handle;
@@ -163,4 +163,4 @@ std::size_t platform_full_path(std::string_view name, std::size_t too_long, char
   return windows::put_utf8_from_wide(path, out, capacity);
 }
 
-}  // namespace velk
+}  // namespace velk::real

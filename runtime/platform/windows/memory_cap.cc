@@ -6,8 +6,8 @@
 
 #include "runtime/platform/platform.h"
 
-namespace velk {
+namespace velk::real {
 
 std::size_t platform_memory_cap() { return SIZE_MAX; }
 
-}  // namespace velk
+}  // namespace velk::real

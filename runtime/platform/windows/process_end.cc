@@ -6,7 +6,7 @@
 
 #include "runtime/platform/platform.h"
 
-namespace velk {
+namespace velk::real {
 
 void platform_exit(std::uint32_t status) {
   // TerminateProcess, not ExitProcess: no DLL detach code runs, so no lock
@@ -34,4 +34,4 @@ void platform_set_floating_point_environment() {
   _controlfp(_MCW_EM, _MCW_EM);
 }
 
-}  // namespace velk
+}  // namespace velk::real

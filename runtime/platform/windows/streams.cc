@@ -7,7 +7,7 @@
 #include "runtime/platform/windows/console_text.h"
 #include "runtime/platform/windows/handles.h"
 
-namespace velk {
+namespace velk::real {
 
 using windows::as_handle;
 using windows::as_system_handle;
@@ -149,4 +149,4 @@ SystemError platform_close(SystemHandle handle) {
 // closing has nothing to complete; the end of the process releases them.
 SystemError platform_let_go_standard_handle(SystemHandle) { return 0; }
 
-}  // namespace velk
+}  // namespace velk::real

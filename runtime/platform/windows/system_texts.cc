@@ -9,7 +9,7 @@
 #include "runtime/platform/windows/handles.h"
 #include "runtime/platform/windows/wide_text.h"
 
-namespace velk {
+namespace velk::real {
 
 namespace {
 
@@ -45,4 +45,4 @@ std::string_view platform_system_text(SystemError error, char* buffer, std::size
   return put({number, static_cast<std::size_t>(end.ptr - number)}, buffer, capacity);
 }
 
-}  // namespace velk
+}  // namespace velk::real

@@ -3,11 +3,11 @@
 // so the debug-information reader always has one.
 #include "runtime/platform/platform.h"
 
-namespace velk {
+namespace velk::real {
 
 // Done in place, the work cannot be stopped: no time limit.
 std::size_t platform_write_apart(ApartWriter writer, char* out, std::size_t capacity, unsigned) {
   return writer(out, capacity);
 }
 
-}  // namespace velk
+}  // namespace velk::real
