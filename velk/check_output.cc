@@ -50,7 +50,7 @@ void CheckOutput::flush() {
   if (error != 0) {
     char text[256];
     Words words;
-    words << "standard output cannot be written: " << platform_system_text(error, text, sizeof text);
+    words << "standard output cannot be written: " << system_text_in_line(error, text, sizeof text);
     fail_check(words.view());
   }
 }
@@ -107,6 +107,14 @@ void CheckOutput::source_line(std::string_view source, std::size_t column) {
   text[caret] = '^';
   put({text, caret + 1});
   end_line();
+}
+
+std::string_view system_text_in_line(int error, char* buffer, std::size_t capacity) {
+  std::string_view text = platform_system_text(error, buffer, capacity);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+    text.remove_suffix(1);
+  }
+  return text;
 }
 
 Words& Words::operator<<(std::string_view text) {

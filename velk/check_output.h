@@ -45,6 +45,10 @@ class CheckOutput {
   std::size_t used_ = 0;
 };
 
+// The system's text for `error` without the line end that some systems
+// give it, for use inside a line.
+std::string_view system_text_in_line(int error, char* buffer, std::size_t capacity);
+
 // A small text built from pieces, cut at its room.
 class Words {
  public:

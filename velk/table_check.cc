@@ -591,7 +591,7 @@ CheckVerdict TableCheck::run(const char* name) {
             << static_cast<std::int64_t>(Message::end_of_file);
     } else {
       char text[256];
-      words << "a run cannot open it: " << platform_system_text(open_error, text, sizeof text)
+      words << "a run cannot open it: " << system_text_in_line(open_error, text, sizeof text)
             << " (a run ends with message " << static_cast<std::int64_t>(open_failure_message(open_error))
             << ")";
     }
