@@ -41,7 +41,9 @@ class CheckOutput {
   void source_line(std::string_view source, std::size_t column);
 
   std::string_view file_;
-  char buffer_[64 * 1024];
+  // In static storage (check_fault_table): small, since every run has it,
+  // under a tight data limit too.
+  char buffer_[4096];
   std::size_t used_ = 0;
 };
 

@@ -623,8 +623,8 @@ CheckVerdict TableCheck::run(const char* name) {
 
 CheckVerdict check_fault_table_verdict(const char* file) {
   const char* name = file != nullptr ? file : kFaultSourceFileName;
-  // Static: the output's buffer is large, and the program may run under a
-  // small stack limit.
+  // Static, not on the stack: the program may run under a small stack
+  // limit.
   static CheckOutput out;
   out.start(name);
   TableCheck check(name, out);
