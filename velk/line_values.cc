@@ -138,8 +138,10 @@ bool is_truth_value(std::string_view value) {
 }
 
 bool has_fraction(std::string_view value) {
-  for (const char c : value) {
-    if (c == '.' || is_exponent_letter(c)) return true;
+  const std::size_t point = value.find('.');
+  if (point == std::string_view::npos) return false;
+  for (std::size_t i = point + 1; i < value.size() && is_digit(value[i]); ++i) {
+    if (value[i] != '0') return true;
   }
   return false;
 }

@@ -49,7 +49,8 @@ std::size_t decimal_comma(std::string_view line);
 // one of them).
 bool is_truth_value(std::string_view value);
 
-// A number with a decimal point or an exponent, where a count is read.
+// A number with a nonzero digit after its decimal point, where a count is
+// read (3.0 is 3; 2.7 is read as 2).
 bool has_fraction(std::string_view value);
 
 // Whether the line holds values and every one is a number (the reader's

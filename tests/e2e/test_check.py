@@ -57,6 +57,7 @@ class SmallTables(VelkTestCase):
             ("an empty table", b"", [(1, "error", 24)], 2),
             ("a table shorter than its count", b"3\n" + HEAD + TWO_ROWS, [(7, "error", 24)], 2),
             ("a count of 2.7 reads 2", b"2.7\n" + HEAD + TWO_ROWS, [(1, "warning", None)], 1),
+            ("a count of 3.0 is 3", b"2.0\n" + HEAD + TWO_ROWS, [], 0),
             ("a count of 0", b"0\n" + HEAD, [(1, "warning", None)], 1),
             ("a negative count", b"-1\n" + HEAD, [(1, "warning", None)], 1),
             ("rows beyond the count", b"1\n" + HEAD + TWO_ROWS, [(6, "warning", None)], 1),

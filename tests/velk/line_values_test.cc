@@ -56,6 +56,11 @@ TEST(LineValues, DecimalCommasAndTruthValues) {
   EXPECT_EQ(line_values("1 2 3 4 5 .f 7 8").first_truth, 5u);
   EXPECT_EQ(line_values("1 2 3 4 5 6 7 8").first_truth, std::string_view::npos);
   EXPECT_FALSE(line_values("1 2*3").countable);
+  EXPECT_TRUE(has_fraction("2.7"));
+  EXPECT_TRUE(has_fraction("2.05e1"));
+  EXPECT_FALSE(has_fraction("3.0"));
+  EXPECT_FALSE(has_fraction("3.E0"));
+  EXPECT_FALSE(has_fraction("30"));
 }
 
 TEST(LineValues, TheValueARefusedReadStoppedAt) {
