@@ -73,7 +73,8 @@ void give(const Value& value, const ReadTarget& target, ChannelStatement& statem
 // text, a truth value, a number with an exponent, a value on a later
 // record) it returns false, and the read starts over under the full rules
 // from the same record: up to there they find the same values and store
-// them again.
+// them again.  Under a redirect (read_failure.h) a value that fails goes on
+// to the next in the same record, and FREE_READ looks at the failure once.
 bool read_plain_values(const ValueScanner& scanner, std::initializer_list<ReadTarget> targets,
                        ChannelStatement& statement) {
   const char* const end = scanner.record_end();
@@ -88,7 +89,7 @@ bool read_plain_values(const ValueScanner& scanner, std::initializer_list<ReadTa
     value.text = std::string_view(p, static_cast<std::size_t>(token.end - p));
     value.short_decimal = token.short_decimal;
     give(value, target, statement);
-    if (&target == targets.end() - 1 || read_failed()) return true;  // the rest of the record is not read
+    if (&target == targets.end() - 1) return true;  // the rest of the record is not read
 
     p = skip_record_blanks(token.end, end);
     if (p != end && *p == ',') p = skip_record_blanks(p + 1, end);
@@ -104,7 +105,8 @@ void FREE_READ(int channel_number, std::initializer_list<ReadTarget> targets) {
   char* const buffer = obtain_value_buffer();
   ChannelStatement statement(statement_channel(channel_number));
   ValueScanner scanner(statement, buffer);
-  if (read_failed()) return;
+  // A record that could not be had (under a redirect) is an empty one, in
+  // which the plain pass finds nothing.
   if (targets.size() != 0 && read_plain_values(scanner, targets, statement)) return;
   if (read_failed()) return;
   for (const ReadTarget& target : targets) {

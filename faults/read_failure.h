@@ -56,12 +56,17 @@ class RedirectedReads {
 
 inline bool read_failed() { return read_redirect != nullptr && read_redirect->failed(); }
 
+// Keeps `number` in the redirect in force.  Out of line and cold, so that
+// the paths of a read that lead to a failure stay off the way of the read
+// that succeeds, as they do for the severe end, which never returns.
+[[gnu::cold, gnu::noinline]] void keep_read_failure(Message number);
+
 // Reports the severe condition `number` for the statement's channel (ending
 // the statement first), which does not return; under a redirect, keeps it
 // there and returns.
 [[gnu::always_inline]] inline void fail_read(ChannelStatement& statement, Message number) {
   if (read_redirect != nullptr) {
-    read_redirect->keep(number);
+    keep_read_failure(number);
     return;
   }
   fail_statement(statement, number);

@@ -88,13 +88,14 @@ bool refill(ChannelStatement& statement) {
 }
 
 // Appends to the record buffer, doubling its capacity as often as needed,
-// up to the cap and never past it.
-void append_to_record(ChannelStatement& statement, const char* bytes, std::size_t count) {
+// up to the cap and never past it.  False when it failed (under a redirect,
+// read_failure.h).
+bool append_to_record(ChannelStatement& statement, const char* bytes, std::size_t count) {
   HeapBytes& record = statement.channel().record;
   const std::size_t cap = record_capacity_cap();
   if (count > cap || record.size() > cap - count) {
     fail_read(statement, Message::record_too_long);
-    return;
+    return false;
   }
   const std::size_t needed = record.size() + count;
   if (needed > record.capacity()) {
@@ -102,10 +103,11 @@ void append_to_record(ChannelStatement& statement, const char* bytes, std::size_
     while (capacity < needed) capacity = capacity > cap / 2 ? cap : capacity * 2;
     if (!record.reserve(capacity)) {
       fail_read(statement, Message::record_too_long);
-      return;
+      return false;
     }
   }
   record.append(bytes, count);
+  return true;
 }
 
 }  // namespace
@@ -130,8 +132,7 @@ std::string_view read_record(ChannelStatement& statement) {
     const auto* line_feed = static_cast<const char*>(std::memchr(next, '\n', available));
     ended_by_line_feed = line_feed != nullptr;
     const std::size_t length = ended_by_line_feed ? static_cast<std::size_t>(line_feed - next) : available;
-    append_to_record(statement, next, length);
-    if (read_failed()) return {kNoRecord, 0};
+    if (!append_to_record(statement, next, length)) return {kNoRecord, 0};
     any_byte = true;
     channel.input_pos += ended_by_line_feed ? length + 1 : length;
   }
@@ -145,8 +146,7 @@ std::string_view read_record(ChannelStatement& statement) {
     return {kNoRecord, 0};
   }
   const std::size_t length = record.size();
-  append_to_record(statement, kNoRecord, kRecordPadding);
-  if (read_failed()) return {kNoRecord, 0};
+  if (!append_to_record(statement, kNoRecord, kRecordPadding)) return {kNoRecord, 0};
   return {record.data(), length};
 }
 
