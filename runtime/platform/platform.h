@@ -154,7 +154,8 @@ SystemHandle platform_open(const char* name, FileAccess access, FileSharing shar
 // Opens the existing file `name` (resolved against the working directory)
 // for reading only: nothing is created, changed or locked, and the links on
 // the way are followed as platform_open follows them (a refused one is
-// EACCES).  Returns kNoSystemHandle with the system's error in `error` on
+// EACCES).  A folder is refused as platform_open refuses it (EISDIR on
+// POSIX, access denied on Windows).  Returns kNoSystemHandle with the system's error in `error` on
 // failure, and `missing` true when the name's folder is there but nothing
 // is at its last component (an open that creates would create the file
 // there).  The handle is not passed on to child processes.

@@ -150,6 +150,14 @@ class MissingOrRefused(VelkTestCase):
         self.assertEqual(check.status, 2)
         self.assertEqual(check.files, {})
 
+    def test_a_folder_in_the_tables_place_has_the_runs_message(self):
+        check = self.run_velk(files={}, folders=[FILE], arguments=["--check"])
+        run = self.run_velk(files={}, folders=[FILE], stdin=b"1\n\n")
+        number = 9 if velk_run.PLATFORM.windows else 30
+        self.assertEqual(findings(check.stdout), [(0, "error", number)])
+        self.assertEqual(check.status, 2)
+        self.assertEqual(run.status, velk_run.PLATFORM.severe_status(number))
+
     def test_a_link_that_a_run_refuses_is_message_9(self):
         self.skip_on_windows("links that others plant are a POSIX matter")
 

@@ -144,6 +144,8 @@ SystemHandle platform_open_existing_for_reading(const char* name, bool& missing,
     }
     struct stat status = {};
     error = ::fstat(fd, &status) == 0 ? walk.may_reach(status, false) : errno;
+    // A folder opens for reading, but not as a run opens the table.
+    if (error == 0 && S_ISDIR(status.st_mode)) error = EISDIR;
     if (error == 0) return fd;
     ::close(fd);  // nothing was read through it
   }
