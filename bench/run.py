@@ -5,6 +5,9 @@ For each fault count N, in a fresh directory per run:
 
   load      velk on empty standard input: loads the table, writes the banner
             and the menu, and ends at the choice with message 24 (expected)
+  check     velk --check on the same table, standard output to /dev/null:
+            the table read as a run reads it, with every finding judged; it
+            may take at most 1.5 times the load
   job       velk with standard input "1\\n\\n" and standard output to
             /dev/null: the whole job
   records   the floor of the record-by-record rule: a C program that writes
@@ -58,13 +61,14 @@ END_OF_FILE_STATUS = 0xC0000018 & 0xFF  # message 24, as the exit status keeps i
 # The targets.
 JOB_OVER_FLOORS = 1.10
 LOAD_OVER_PARSE = 1.5
+CHECK_OVER_LOAD = 1.5
 LINEAR_LOW, LINEAR_HIGH = 8.0, 12.0
 BYTES_PER_FAULT, MEMORY_BASE = 16, 4 * MIB
 STARTUP_OVER_C = 2.0
 PORTABLE_OVER_JOB = 1.02
 
 # The programs of a round, in the order they run.
-PROGRAMS = ("load", "job", "records", "parse", "threaded")
+PROGRAMS = ("load", "check", "job", "records", "parse", "threaded")
 
 
 class Sample:
@@ -225,7 +229,15 @@ def main():
         if portable:
             check_same_output(launcher, portable, workdir, fault_file, answers, console_reference,
                               result_reference, n)
-        references[n] = (fault_file, console_reference, result_reference)
+        # The check's status on the table: warnings at most (fault numbers
+        # beyond the report's columns, say), never an error.
+        directory = fresh_directory(workdir, fault_file)
+        check_status = subprocess.run([velk, "--check"], cwd=directory, stdin=subprocess.DEVNULL,
+                                      stdout=subprocess.DEVNULL).returncode
+        shutil.rmtree(directory)
+        if check_status not in (0, 1):
+            sys.exit(f"N={n}: velk --check ends with status {check_status} on the generated table")
+        references[n] = (fault_file, console_reference, result_reference, check_status)
 
     # Every round runs each program once at every count, one after the other,
     # so that the programs a ratio compares ran side by side under the same
@@ -233,9 +245,10 @@ def main():
     samples = {n: {name: [] for name in programs} for n in counts}
     for _ in range(args.runs):
         for n in counts:
-            fault_file, console_reference, result_reference = references[n]
+            fault_file, console_reference, result_reference, check_status = references[n]
             plan = [
                 ("load", [velk], os.devnull, END_OF_FILE_STATUS),
+                ("check", [velk, "--check"], os.devnull, check_status),
                 ("job", [velk], answers, 0),
                 ("records", [records_floor, console_reference, result_reference], os.devnull, 0),
                 ("parse", [parse_floor], os.devnull, 0),
@@ -334,6 +347,7 @@ def print_count(n, runs):
     print(f"  job / (records + parse) = {spread(job_over_floors(runs))}")
     print(f"  job / records = {spread(paired(walls(runs['job']), walls(runs['records'])))}")
     print(f"  load / parse = {spread(paired(walls(runs['load']), walls(runs['parse'])))}")
+    print(f"  check / load = {spread(paired(walls(runs['check']), walls(runs['load'])))}")
     print(f"  (threaded / records = {spread(paired(walls(runs['threaded']), walls(runs['records'])))}: "
           f"what a second thread, even an idle one, costs the records floor)")
     if "portable" in runs:
@@ -365,6 +379,9 @@ def print_summary(counts, samples, startup):
     load_ratio = paired(walls(r["load"]), walls(r["parse"]))
     verdicts.check(f"load at N={largest} / parse floor: {spread(load_ratio)}, at most {LOAD_OVER_PARSE}",
                    statistics.median(load_ratio) <= LOAD_OVER_PARSE)
+    check_ratio = paired(walls(r["check"]), walls(r["load"]))
+    verdicts.check(f"check at N={largest} / load: {spread(check_ratio)}, at most {CHECK_OVER_LOAD}",
+                   statistics.median(check_ratio) <= CHECK_OVER_LOAD)
     tenth = largest // 10
     if tenth in samples:
         growth = paired(walls(r["job"]), walls(samples[tenth]["job"]))

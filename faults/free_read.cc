@@ -40,7 +40,7 @@ void give_to_integer(const Value& value, std::int32_t& target, ChannelStatement&
       return;
     case Value::Kind::truth: target = value.truth ? -1 : 0; return;
     case Value::Kind::quoted:
-    case Value::Kind::pair: fail_read(statement, Message::conversion_error);
+    case Value::Kind::pair: fail_read(statement, Message::conversion_error); return;
   }
 }
 
@@ -52,7 +52,7 @@ void give_to_real(const Value& value, float& target, ChannelStatement& statement
                                            : float_of_number(value.text, statement);
       return;
     case Value::Kind::truth: target = value.truth ? -1.0f : 0.0f; return;
-    case Value::Kind::quoted: fail_read(statement, Message::conversion_error);
+    case Value::Kind::quoted: fail_read(statement, Message::conversion_error); return;
     case Value::Kind::pair: target = value.pair_real; return;
   }
 }
@@ -73,7 +73,8 @@ void give(const Value& value, const ReadTarget& target, ChannelStatement& statem
 // text, a truth value, a number with an exponent, a value on a later
 // record) it returns false, and the read starts over under the full rules
 // from the same record: up to there they find the same values and store
-// them again.
+// them again.  Under a redirect (read_failure.h) a value that fails goes on
+// to the next in the same record, and FREE_READ looks at the failure once.
 bool read_plain_values(const ValueScanner& scanner, std::initializer_list<ReadTarget> targets,
                        ChannelStatement& statement) {
   const char* const end = scanner.record_end();
@@ -104,8 +105,14 @@ void FREE_READ(int channel_number, std::initializer_list<ReadTarget> targets) {
   char* const buffer = obtain_value_buffer();
   ChannelStatement statement(statement_channel(channel_number));
   ValueScanner scanner(statement, buffer);
+  // A record that could not be had (under a redirect) is an empty one, in
+  // which the plain pass finds nothing.
   if (targets.size() != 0 && read_plain_values(scanner, targets, statement)) return;
-  for (const ReadTarget& target : targets) give(scanner.next_target_value(), target, statement);
+  if (read_failed()) return;
+  for (const ReadTarget& target : targets) {
+    give(scanner.next_target_value(), target, statement);
+    if (read_failed()) return;
+  }
 }
 
 }  // namespace velk

@@ -73,7 +73,11 @@ void normalise(std::string_view token, NormalisedDecimal& number, ChannelStateme
       break;
     }
   }
-  if (!any_digit) fail_read(statement, Message::conversion_error);
+  if (!any_digit) {
+    fail_read(statement, Message::conversion_error);
+    number.zero = true;
+    return;
+  }
 
   std::int64_t exponent = 0;
   if (p != end) {
@@ -90,6 +94,10 @@ void normalise(std::string_view token, NormalisedDecimal& number, ChannelStateme
     exponent = read_exponent_digits(p, end);
     if (negative_exponent) exponent = -exponent;
     if (p != end) fail_read(statement, Message::conversion_error);
+  }
+  if (read_failed()) {
+    number.zero = true;
+    return;
   }
 
   number.zero = kept == 0;
@@ -119,7 +127,10 @@ Binary nearest(std::string_view token, ChannelStatement& statement) {
   normalise(token, number, statement);
   const Binary signed_zero = number.negative ? -Binary(0) : Binary(0);
   if (number.zero || number.exponent < -kDecidedExponent) return signed_zero;
-  if (number.exponent > kDecidedExponent) fail_read(statement, Message::conversion_error);
+  if (number.exponent > kDecidedExponent) {
+    fail_read(statement, Message::conversion_error);
+    return signed_zero;
+  }
 
   Binary value{};
   const auto result = std::from_chars(number.begin, number.begin + number.length, value);
@@ -145,11 +156,16 @@ std::int32_t integer_of_integer_form(std::string_view token, ChannelStatement& s
   constexpr std::int64_t kMagnitudeLimit = std::int64_t{1} << 31;  // of -2147483648
   std::int64_t magnitude = 0;
   for (; p != end; ++p) {
-    if (!is_digit(*p)) fail_read(statement, Message::conversion_error);
+    if (!is_digit(*p) || magnitude * 10 + (*p - '0') > kMagnitudeLimit) {
+      fail_read(statement, Message::conversion_error);
+      return 0;
+    }
     magnitude = magnitude * 10 + (*p - '0');
-    if (magnitude > kMagnitudeLimit) fail_read(statement, Message::conversion_error);
   }
-  if (!negative && magnitude == kMagnitudeLimit) fail_read(statement, Message::conversion_error);
+  if (!negative && magnitude == kMagnitudeLimit) {
+    fail_read(statement, Message::conversion_error);
+    return 0;
+  }
   return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
 }
 

@@ -17,6 +17,9 @@ namespace {
 constexpr std::size_t kBlockSize = 64 * 1024;
 constexpr std::size_t kFirstRecordCapacity = 128;
 constexpr char kCtrlZ = 0x1A;
+// The padding after a record, and the empty padded record that a read under
+// a redirect (read_failure.h) is given after its failure.
+constexpr char kNoRecord[kRecordPadding] = {};
 
 // A console whose terminal has gone away is the window-close event, which
 // ends the run on its own terms; a read failure would misreport it.
@@ -29,13 +32,13 @@ void hand_over_hung_up_console(ChannelStatement& statement) {
 
 // `error` is the system's code when it gave the end as an error (the
 // writing end of a pipe closed), shown as the system-text line; else 0.
-[[noreturn]] void fail_end_of_input(ChannelStatement& statement, SystemError error = 0) {
+void fail_end_of_input(ChannelStatement& statement, SystemError error = 0) {
   hand_over_hung_up_console(statement);
   if (error != 0) statement.channel().saved_error = error;
   fail_read(statement, Message::end_of_file);
 }
 
-[[noreturn]] void fail_system_read(ChannelStatement& statement, SystemError error) {
+void fail_system_read(ChannelStatement& statement, SystemError error) {
   hand_over_hung_up_console(statement);
   statement.channel().saved_error = error;
   fail_read(statement, Message::read_error);
@@ -55,7 +58,10 @@ bool refill(ChannelStatement& statement) {
   }
   // No room for the block at the start of a read is a lack of memory, not a
   // long record.
-  if (!channel.input.resize(kBlockSize)) fail_read(statement, Message::no_virtual_memory);
+  if (!channel.input.resize(kBlockSize)) {
+    fail_read(statement, Message::no_virtual_memory);
+    return false;
+  }
 
   ReadResult read = platform_read(channel.handle, channel.input.data(), kBlockSize);
   // A console read that control-C cuts short, in a run that control-C does
@@ -70,6 +76,7 @@ bool refill(ChannelStatement& statement) {
     // come first.
     if (read.interrupted) platform_yield();
     fail_system_read(statement, read.error);
+    return false;
   }
   channel.input.shorten_to(read.count);
   if (console) console_input_block_read(read.count);
@@ -81,18 +88,26 @@ bool refill(ChannelStatement& statement) {
 }
 
 // Appends to the record buffer, doubling its capacity as often as needed,
-// up to the cap and never past it.
-void append_to_record(ChannelStatement& statement, const char* bytes, std::size_t count) {
+// up to the cap and never past it.  False when it failed (under a redirect,
+// read_failure.h).
+bool append_to_record(ChannelStatement& statement, const char* bytes, std::size_t count) {
   HeapBytes& record = statement.channel().record;
   const std::size_t cap = record_capacity_cap();
-  if (count > cap || record.size() > cap - count) fail_read(statement, Message::record_too_long);
+  if (count > cap || record.size() > cap - count) {
+    fail_read(statement, Message::record_too_long);
+    return false;
+  }
   const std::size_t needed = record.size() + count;
   if (needed > record.capacity()) {
     std::size_t capacity = std::min(std::max(record.capacity(), kFirstRecordCapacity), cap);
     while (capacity < needed) capacity = capacity > cap / 2 ? cap : capacity * 2;
-    if (!record.reserve(capacity)) fail_read(statement, Message::record_too_long);
+    if (!record.reserve(capacity)) {
+      fail_read(statement, Message::record_too_long);
+      return false;
+    }
   }
   record.append(bytes, count);
+  return true;
 }
 
 }  // namespace
@@ -106,7 +121,10 @@ std::string_view read_record(ChannelStatement& statement) {
   bool ended_by_line_feed = false;
   while (!ended_by_line_feed) {
     if (channel.input_pos == channel.input.size() && !refill(statement)) {
-      if (!any_byte) fail_end_of_input(statement, channel.end_error);
+      if (!any_byte || read_failed()) {
+        if (!any_byte) fail_end_of_input(statement, channel.end_error);
+        return {kNoRecord, 0};
+      }
       break;  // a last line without a line feed
     }
     const char* next = channel.input.data() + channel.input_pos;
@@ -114,7 +132,7 @@ std::string_view read_record(ChannelStatement& statement) {
     const auto* line_feed = static_cast<const char*>(std::memchr(next, '\n', available));
     ended_by_line_feed = line_feed != nullptr;
     const std::size_t length = ended_by_line_feed ? static_cast<std::size_t>(line_feed - next) : available;
-    append_to_record(statement, next, length);
+    if (!append_to_record(statement, next, length)) return {kNoRecord, 0};
     any_byte = true;
     channel.input_pos += ended_by_line_feed ? length + 1 : length;
   }
@@ -122,10 +140,13 @@ std::string_view read_record(ChannelStatement& statement) {
     console_input_record_consumed(channel.input.size() - channel.input_pos);
 
   if (ended_by_line_feed && !record.empty() && record.back() == '\r') record.pop_back();
-  if (record.size() == 1 && record[0] == kCtrlZ) fail_end_of_input(statement);
+  if (read_redirect != nullptr) read_redirect->record_taken({record.data(), record.size()});
+  if (record.size() == 1 && record[0] == kCtrlZ) {
+    fail_end_of_input(statement);
+    return {kNoRecord, 0};
+  }
   const std::size_t length = record.size();
-  static constexpr char kPadding[kRecordPadding] = {};
-  append_to_record(statement, kPadding, kRecordPadding);
+  if (!append_to_record(statement, kNoRecord, kRecordPadding)) return {kNoRecord, 0};
   return {record.data(), length};
 }
 

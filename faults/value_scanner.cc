@@ -37,7 +37,7 @@ void ValueScanner::take_next_record() {
 }
 
 Value ValueScanner::next_target_value() {
-  if (SLASH_SEEN) return {};
+  if (SLASH_SEEN || read_failed()) return {};
   if (pending_repeats_ >= 1) {
     --pending_repeats_;
     FRESH_RECORD = false;
@@ -59,7 +59,7 @@ Value ValueScanner::next_target_value() {
 void ValueScanner::skip_to_next_character() {
   for (;;) {
     position_ = skip_record_blanks(position_, record_end_);
-    if (position_ != record_end_) return;
+    if (position_ != record_end_ || read_failed()) return;
     take_next_record();
     FRESH_RECORD = true;
   }
@@ -68,6 +68,7 @@ void ValueScanner::skip_to_next_character() {
 Value ValueScanner::find_value() {
   for (;;) {
     skip_to_next_character();
+    if (read_failed()) return {};
     if (*position_ != ',') return value_at_position(false);
     if (FRESH_RECORD) {
       FRESH_RECORD = false;
@@ -96,7 +97,7 @@ Value ValueScanner::value_at_position(bool after_repeat_count) {
     case '/': SLASH_SEEN = true; return {};
     case '\'':
     case '"': return quoted_text();
-    case ')': fail_read(statement_, Message::syntax_error);
+    case ')': fail_read(statement_, Message::syntax_error); return {};
     case '(': return pair();
     default: break;
   }
@@ -107,7 +108,10 @@ Value ValueScanner::value_at_position(bool after_repeat_count) {
   const NumberToken token = scan_number_token(position_, record_end_, statement_);
   if (token.end != record_end_ && *token.end == '*') {
     // A repeated value cannot itself carry a repeat count.
-    if (after_repeat_count) fail_read(statement_, Message::syntax_error);
+    if (after_repeat_count) {
+      fail_read(statement_, Message::syntax_error);
+      return {};
+    }
     return repeated_value(token.end, token.integer_form);
   }
   const char* const begin = position_;
@@ -118,7 +122,10 @@ Value ValueScanner::value_at_position(bool after_repeat_count) {
 }
 
 Value ValueScanner::repeated_value(const char* count_end, bool integer_form) {
-  if (!integer_form) fail_read(statement_, Message::conversion_error);
+  if (!integer_form) {
+    fail_read(statement_, Message::conversion_error);
+    return {};
+  }
   const std::int32_t count = integer_of_integer_form(
       std::string_view(position_, static_cast<std::size_t>(count_end - position_)), statement_);
   position_ = count_end + 1;
@@ -152,11 +159,16 @@ Value ValueScanner::quoted_text() {
   const char quote = *position_++;
   std::size_t length = 0;
   auto keep = [&](const char* from, std::size_t count) {
-    if (count > kMaxQuotedLength - length) fail_read(statement_, Message::syntax_error);
+    if (count > kMaxQuotedLength - length) {
+      fail_read(statement_, Message::syntax_error);
+      return false;
+    }
     std::memcpy(value_buffer_ + length, from, count);
     length += count;
+    return true;
   };
   for (;;) {
+    if (read_failed()) return {};
     if (position_ == record_end_) {
       take_next_record();
       continue;
@@ -164,14 +176,14 @@ Value ValueScanner::quoted_text() {
     const std::size_t rest = static_cast<std::size_t>(record_end_ - position_);
     const auto* closing = static_cast<const char*>(std::memchr(position_, quote, rest));
     if (closing == nullptr) {
-      keep(position_, rest);
+      if (!keep(position_, rest)) return {};
       position_ = record_end_;
       continue;
     }
-    keep(position_, static_cast<std::size_t>(closing - position_));
+    if (!keep(position_, static_cast<std::size_t>(closing - position_))) return {};
     position_ = closing + 1;
     if (position_ == record_end_ || *position_ != quote) break;
-    keep(position_, 1);
+    if (!keep(position_, 1)) return {};
     ++position_;
   }
   value_buffer_[length] = '\0';
@@ -190,6 +202,7 @@ Value ValueScanner::pair() {
   ++position_;
   auto number = [&]() {
     skip_to_next_character();
+    if (read_failed()) return std::string_view();
     const NumberToken token = scan_number_token(position_, record_end_, statement_);
     if (token.end != record_end_ && *token.end == '*') fail_read(statement_, Message::syntax_error);
     const std::string_view text(position_, static_cast<std::size_t>(token.end - position_));
@@ -198,16 +211,24 @@ Value ValueScanner::pair() {
   };
   auto expect = [&](char c) {
     skip_to_next_character();
-    if (*position_ != c) fail_read(statement_, Message::syntax_error);
+    if (read_failed()) return;
+    if (*position_ != c) {
+      fail_read(statement_, Message::syntax_error);
+      return;
+    }
     ++position_;
   };
 
   Value value;
   value.kind = Value::Kind::pair;
   value.pair_real = float_of_number(number(), statement_);
+  if (read_failed()) return {};
   expect(',');
+  if (read_failed()) return {};
   number();
+  if (read_failed()) return {};
   expect(')');
+  if (read_failed()) return {};
   return value;
 }
 

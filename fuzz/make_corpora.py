@@ -105,6 +105,15 @@ def main():
         b"",
     ]
     write_corpus("fault_file", faults)
+    # The check reads the same tables, and the slips it warns of.
+    write_corpus("table_check", faults + [
+        b"\xef\xbb\xbf2\nh\nh\nh\n1 2 3 4 5 6 7 8\n",
+        b"2\rh\rh\rh\r1 2 3 4 5 6 7 8\r",
+        b"2\nh\nh\nh\n1 2 3 4 5 6,5 7 8\n1 2 3 4 5 6 7 8 9\n",
+        b"2\n\nh\nh\n1 2 3 4 5 6 7 8\n1 2 3 4 5 6 7\n200\n",
+        b"2.7\nh\n1 2\nh\n100 2 3 4 5 6 7 -8\n100 2 3 4 5 60 7 90\n1 1 1 1 1 1 1 1\n",
+        b"x\nh\nh\nh\n1 2 3 4 5 6 7 8\n\x1a\n",
+    ])
 
     fields = []
     for kind, width, decimals, value in FIELDS:

@@ -41,6 +41,7 @@ CommandLineRequest command_line_request(int argc, const char* const* argv) {
     return CommandLineRequest::usage;
   }
   if (first == "--version") return CommandLineRequest::version;
+  if (first == "--check") return CommandLineRequest::check;
   return CommandLineRequest::run;
 }
 
@@ -50,7 +51,7 @@ void write_usage() {
   const char* platform_usage = platform_usage_argument();
   const std::string_view asked_by = platform_usage != nullptr ? platform_usage : "";
   const std::string_view parts[] = {"usage: velk [--help | ", asked_by, asked_by.empty() ? "" : " | ",
-                                    "--version]"};
+                                    "--version | --check [FILE]]"};
   char first[80];
   std::size_t length = 0;
   for (const std::string_view part : parts) length += part.copy(first + length, sizeof first - length);
@@ -64,8 +65,14 @@ void write_usage() {
       "working directory; it then waits for Enter.  A missing fault file is",
       "created empty.",
       "",
-      "  --help     show this text and exit",
-      "  --version  show the version and exit",
+      "  --help          show this text and exit",
+      "  --version       show the version and exit",
+      "  --check [FILE]  check the fault table FILE (1Fault_Source_Data.txt by",
+      "                  default) as a run reads it, creating, changing and",
+      "                  locking no file, and name each problem by its line;",
+      "                  exit status 0 with no finding, 1 with warnings only,",
+      "                  2 with an error (a run would fail on it), 3 when the",
+      "                  check itself fails",
       "Other arguments are ignored.",
       "",
   };

@@ -149,6 +149,18 @@ enum class FileSharing {
 // privilege there, and links are followed as the system does.)
 SystemHandle platform_open(const char* name, FileAccess access, FileSharing sharing, SystemError& error);
 
+// ---- Reading a file that must stay as it is ----
+
+// Opens the existing file `name` (resolved against the working directory)
+// for reading only: nothing is created, changed or locked, and the links on
+// the way are followed as platform_open follows them (a refused one is
+// EACCES).  A folder is refused as platform_open refuses it (EISDIR on
+// POSIX, access denied on Windows).  Returns kNoSystemHandle with the system's error in `error` on
+// failure, and `missing` true when the name's folder is there but nothing
+// is at its last component (an open that creates would create the file
+// there).  The handle is not passed on to child processes.
+SystemHandle platform_open_existing_for_reading(const char* name, bool& missing, SystemError& error);
+
 // What makes a file the same file under two names or handles: the device
 // and the inode on POSIX, the volume serial and the file index on Windows.
 struct FileIdentity {
@@ -408,9 +420,12 @@ struct PlatformTable {
   decltype(&platform_program_path) program_path;
   decltype(&platform_link_time_address) link_time_address;
   decltype(&platform_write_apart) write_apart;
+
+  // The table check's open.
+  decltype(&platform_open_existing_for_reading) open_existing_for_reading;
 };
 // Checked by the seam's double, which must have a row for each entry.
-inline constexpr std::size_t kPlatformFunctions = 35;
+inline constexpr std::size_t kPlatformFunctions = 36;
 static_assert(sizeof(PlatformTable) == kPlatformFunctions * sizeof(void (*)()),
               "a platform function was added or removed: count it here");
 
@@ -456,6 +471,8 @@ decltype(velk::platform_module_of_address) platform_module_of_address;
 decltype(velk::platform_program_path) platform_program_path;
 decltype(velk::platform_link_time_address) platform_link_time_address;
 decltype(velk::platform_write_apart) platform_write_apart;
+
+decltype(velk::platform_open_existing_for_reading) platform_open_existing_for_reading;
 }  // namespace real
 
 // A call through the entry `entry`.  While the entry holds the real
@@ -507,6 +524,10 @@ inline const char* platform_usage_argument() {
 inline SystemHandle platform_open(const char* name, FileAccess access, FileSharing sharing,
                                   SystemError& error) {
   return ThroughTable<&PlatformTable::open, &real::platform_open>::call(name, access, sharing, error);
+}
+inline SystemHandle platform_open_existing_for_reading(const char* name, bool& missing, SystemError& error) {
+  return ThroughTable<&PlatformTable::open_existing_for_reading,
+                      &real::platform_open_existing_for_reading>::call(name, missing, error);
 }
 inline bool platform_file_identity(SystemHandle handle, FileIdentity& identity) {
   return ThroughTable<&PlatformTable::file_identity, &real::platform_file_identity>::call(handle, identity);

@@ -40,6 +40,8 @@ constinit PlatformTable platform_table = {
     .program_path = real::platform_program_path,
     .link_time_address = real::platform_link_time_address,
     .write_apart = real::platform_write_apart,
+
+    .open_existing_for_reading = real::platform_open_existing_for_reading,
 };
 
 }  // namespace velk

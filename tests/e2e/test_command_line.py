@@ -18,8 +18,14 @@ USAGE_BODY = (b"\r\n"
               b"working directory; it then waits for Enter.  A missing fault file is\r\n"
               b"created empty.\r\n"
               b"\r\n"
-              b"  --help     show this text and exit\r\n"
-              b"  --version  show the version and exit\r\n"
+              b"  --help          show this text and exit\r\n"
+              b"  --version       show the version and exit\r\n"
+              b"  --check [FILE]  check the fault table FILE (1Fault_Source_Data.txt by\r\n"
+              b"                  default) as a run reads it, creating, changing and\r\n"
+              b"                  locking no file, and name each problem by its line;\r\n"
+              b"                  exit status 0 with no finding, 1 with warnings only,\r\n"
+              b"                  2 with an error (a run would fail on it), 3 when the\r\n"
+              b"                  check itself fails\r\n"
               b"Other arguments are ignored.\r\n"
               b"\r\n")
 
@@ -27,9 +33,9 @@ USAGE_BODY = (b"\r\n"
 def usage():
     """Each platform's: Windows lists /? and names the zip's README.txt alone."""
     if velk_run.PLATFORM.windows:
-        return (b"usage: velk [--help | /? | --version]\r\n" + USAGE_BODY
+        return (b"usage: velk [--help | /? | --version | --check [FILE]]\r\n" + USAGE_BODY
                 + b"README.txt, beside velk.exe, says how to run VELK on Windows.\r\n")
-    return (b"usage: velk [--help | --version]\r\n" + USAGE_BODY
+    return (b"usage: velk [--help | --version | --check [FILE]]\r\n" + USAGE_BODY
             + b"The manual page is velk(1) (man velk); the README, README.md, lies in\r\n"
             b"the documentation folder (/usr/share/doc/velk on Debian).  The Windows\r\n"
             b"zip holds, beside velk.exe, README.txt (running VELK on Windows) and\r\n"
@@ -64,7 +70,8 @@ class Requests(VelkTestCase):
         console, result = ex.choice_one_run(THREE_FAULTS, ())
         # /? asks for nothing on Linux; on Windows only as the whole first argument.
         ignored = [["-h"], ["--HELP"], ["--help=1"], ["help"], [""], ["x", "--help"], ["--verbose", "--version"],
-                   ["/?x"], ["/h"], ["x", "/?"]]
+                   ["/?x"], ["/h"], ["x", "/?"], ["--CHECK"], ["--check=x"], ["/check"],
+                   ["x", "--check"]]
         if not velk_run.PLATFORM.windows:
             ignored.append(["/?"])
         for arguments in ignored:

@@ -69,6 +69,10 @@ constexpr FunctionOutcomes kTable[] = {
     {"platform_module_of_address", ""},
     {"platform_name_identity", "no_file failed"},
     {"platform_open", "failed"},
+
+    // The table check's open, which a run never makes.
+    {"platform_open_existing_for_reading", "failed"},
+
     {"platform_park", ""},
     {"platform_program_path", ""},
     // short: one byte of what was there; interrupted: failed, cut short
@@ -362,6 +366,19 @@ SystemHandle seam_open(const char* name, FileAccess access, FileSharing sharing,
   return handle;
 }
 
+SystemHandle seam_open_existing_for_reading(const char* name, bool& missing, SystemError& error) {
+  const Call call("platform_open_existing_for_reading");
+  SystemHandle handle = kNoSystemHandle;
+  if (call.gives("failed")) {
+    missing = false;
+    error = call.error();
+  } else {
+    handle = real_platform.open_existing_for_reading(name, missing, error);
+  }
+  call.note(name, handle);
+  return handle;
+}
+
 bool seam_file_identity(SystemHandle handle, FileIdentity& identity) {
   const Call call("platform_file_identity");
   call.note(handle, 0);
@@ -531,6 +548,8 @@ void install() {
       .program_path = seam_program_path,
       .link_time_address = seam_link_time_address,
       .write_apart = seam_write_apart,
+
+      .open_existing_for_reading = seam_open_existing_for_reading,
   };
   using Entry = void (*)();
   Entry real_entries[kPlatformFunctions];

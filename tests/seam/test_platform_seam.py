@@ -188,6 +188,13 @@ OUTCOMES = {
     ],
 }
 
+# The functions that only velk --check calls, each with its errors and the
+# message number that the check's error names.
+CHECK_OUTCOMES = {
+    "platform_open_existing_for_reading": [("EACCES", 9), ("ENOENT", 29), ("EMFILE", 30), ("ENXIO", 42),
+                                           ("ENAMETOOLONG", 43), ("ENOSPC", 30)],
+}
+
 # The functions passed through always: they cannot fail.
 PASSED_THROUGH = {
     "platform_standard_handle": "hands over what the process received",
@@ -367,13 +374,29 @@ class SeamTable(VelkTestCase):
                 self.assertEqual(run.stdout, b"")
                 self.assertEqual(run.files, {ex.FAULT_FILE: content, ex.RESULT_FILE: b""})
 
+    def test_the_checks_open(self):
+        """The check's open of the table, failing with each kind of error:
+        one error that names the run's message, status 2, no file made."""
+        for function, errors in CHECK_OUTCOMES.items():
+            for error, number in errors:
+                with self.subTest(function=function, error=error):
+                    run = self.run_velk(files={ex.FAULT_FILE: FAULT_CONTENT}, arguments=["--check"],
+                                        environment=dict(os.environ,
+                                                         VELK_SEAM_FAIL="%s:1:failed:%s" % (function, error)))
+                    first = run.stdout.split(b"\r\n")[0]
+                    self.assertTrue(first.startswith(b"1Fault_Source_Data.txt: error: a run cannot open it: "),
+                                    first)
+                    self.assertTrue(first.endswith(b"(a run ends with message %d)" % number), first)
+                    self.assertEqual(run.status, 2)
+                    self.assertEqual(run.files, {ex.FAULT_FILE: FAULT_CONTENT})
+
     def test_coverage(self):
         """Every function of the platform is in the table or passed through,
         and each one in the table is called by a run."""
         with open(os.environ["VELK_PLATFORM_HEADER"]) as header:
             defined = set(re.findall(r"^  decltype\(&(platform_\w+)\) \w+;$", header.read(), re.M))
         also = {r.also[0] for rows in OUTCOMES.values() for r in rows if r.also}
-        self.assertEqual(set(OUTCOMES) | also | set(PASSED_THROUGH), defined)
+        self.assertEqual(set(OUTCOMES) | also | set(PASSED_THROUGH) | set(CHECK_OUTCOMES), defined)
         self.assertFalse(set(OUTCOMES) & set(PASSED_THROUGH))
         counts = collections.Counter(call.function for call in self.normal_run())
         for function in OUTCOMES:

@@ -127,6 +127,31 @@ SystemHandle platform_open(const char* name, FileAccess access, FileSharing shar
   return fd;
 }
 
+SystemHandle platform_open_existing_for_reading(const char* name, bool& missing, SystemError& error) {
+  missing = false;
+  NameWalk walk(name);
+  error = walk.error();
+  while (error == 0) {
+    const int fd = open_in_folder(walk.folder(), walk.last(), O_RDONLY | O_NOFOLLOW);
+    if (fd < 0) {
+      error = errno;
+      if (error == ELOOP) {
+        error = walk.follow_link();
+        continue;
+      }
+      missing = error == ENOENT;
+      return kNoSystemHandle;
+    }
+    struct stat status = {};
+    error = ::fstat(fd, &status) == 0 ? walk.may_reach(status, false) : errno;
+    // A folder opens for reading, but not as a run opens the table.
+    if (error == 0 && S_ISDIR(status.st_mode)) error = EISDIR;
+    if (error == 0) return fd;
+    ::close(fd);  // nothing was read through it
+  }
+  return kNoSystemHandle;
+}
+
 bool platform_file_identity(SystemHandle handle, FileIdentity& identity) {
   struct stat status = {};
   return handle != kNoSystemHandle && ::fstat(static_cast<int>(handle), &status) == 0 &&

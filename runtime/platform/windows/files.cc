@@ -48,6 +48,21 @@ SystemHandle platform_open(const char* name, FileAccess access, FileSharing shar
   return as_system_handle(handle);
 }
 
+SystemHandle platform_open_existing_for_reading(const char* name, bool& missing, SystemError& error) {
+  const std::wstring wide_name = windows::openable_name(windows::wide_from_utf8(name));
+  const HANDLE handle =
+      ::CreateFileW(wide_name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = last_error();
+    missing = error == ERROR_FILE_NOT_FOUND;
+    return kNoSystemHandle;
+  }
+  missing = false;
+  error = 0;
+  return as_system_handle(handle);
+}
+
 namespace {
 
 constexpr DWORD kSharedWithAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
