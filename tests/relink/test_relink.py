@@ -4,7 +4,8 @@ status).
 
     test_relink.py ARTEFACTS VELK EXAMPLE [--emulator WORD... --]
 
-ARTEFACTS is the folder that holds the kit, velk-VERSION-linux-ARCH-relink.tar.gz;
+ARTEFACTS is the folder that holds the kit, velk-VERSION-linux-ARCH-relink.tar.gz
+(VERSION from the environment's VELK_VERSION, as a folder may hold an older one);
 the emulator's words run an aarch64 velk.
 """
 
@@ -41,7 +42,7 @@ class RelinkKit(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.tmp)
 
     def test_relinked_velk_is_the_released_one(self):
-        (kit_path,) = glob.glob(os.path.join(ARTEFACTS, "velk-*-linux-*-relink.tar.gz"))
+        (kit_path,) = glob.glob(os.path.join(ARTEFACTS, "velk-%s-linux-*-relink.tar.gz" % os.environ["VELK_VERSION"]))
         with tarfile.open(kit_path) as kit:
             kit.extractall(self.tmp)
         (folder,) = os.listdir(self.tmp)
