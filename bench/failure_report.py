@@ -52,14 +52,30 @@ SIDES = (
 )
 
 
+def root_is_mounted():
+    """Whether the process's root is a mount point of its own, as it is
+    but in a chroot into a folder (os.path.ismount says yes for / always)."""
+    try:
+        with open("/proc/self/mountinfo") as mounts:
+            return any(line.split()[4] == "/" for line in mounts)
+    except OSError:
+        return True  # nothing known: nothing said
+
+
 def namespace_words():
     """The words that start a command in a mount namespace of its own."""
     unshare = shutil.which("unshare")
     if unshare is None:
         sys.exit("unshare is missing (util-linux; tools/setup bench)")
     words = [unshare, "--mount"] if os.geteuid() == 0 else [unshare, "--user", "--map-root-user", "--mount"]
-    if subprocess.run(words + ["true"], capture_output=True).returncode != 0:
-        sys.exit(f"this user may not make a mount namespace ({' '.join(words)})")
+    tried = subprocess.run(words + ["true"], capture_output=True, text=True)
+    if tried.returncode != 0:
+        # Say what refused: unshare's own line names the step, and a root
+        # that is no mount point (a chroot's) is one whose propagation the
+        # kernel will not make private, whoever asks.
+        refused = tried.stderr.strip() or f"exit status {tried.returncode}"
+        where = "" if root_is_mounted() else "; / is no mount point here (a chroot?), and its propagation cannot change"
+        sys.exit(f"{' '.join(words)} made no mount namespace: {refused}{where}")
     return words
 
 

@@ -15,9 +15,10 @@ if(NOT Python3_EXECUTABLE)
 endif()
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
-# Prints the interpreter's real path, and a second line "closed" when
-# another user could not run it (a folder on its way, or the file itself,
-# has no execute permission for others).
+# Prints the interpreter's real path; then "closed" when another user
+# could not run it (a folder on its way, or the file itself, has no execute
+# permission for others); and last, always, "root" or "user" for who runs
+# the configure, which the check below reads with "closed".
 set(velk_python_probe [=[
 import os, stat, sys
 path = os.path.realpath(sys.executable)
@@ -42,3 +43,8 @@ if(VELK_BUILD_TESTS AND "closed" IN_LIST velk_python_answer AND "root" IN_LIST v
                       "tests run as root need: install the system's python3, or name an interpreter open to "
                       "every user with -DPython3_EXECUTABLE=...")
 endif()
+
+# The status with which a test module ends when every case it ran was
+# skipped (tests/e2e/run_cases.py, ALL_SKIPPED): each Python test declares
+# it as its SKIP_RETURN_CODE, so that ctest shows such a test as Skipped.
+set(VELK_PYTHON_ALL_SKIPPED 77)

@@ -35,11 +35,15 @@ endfunction()
 # velk_wine_test(NAME COMMAND...): a test that runs programs under Wine.  It
 # starts in the Wine folder, which Wine's user can enter, and makes its
 # temporary files in the folder's tmp/, where Wine's user reaches them
-# whatever folder TMPDIR names (one in root's home, say).
+# whatever folder TMPDIR names (one in root's home, say).  A Python test
+# whose cases all skip shows as Skipped.
 function(velk_wine_test name)
   add_test(NAME ${name} COMMAND ${ARGN} WORKING_DIRECTORY ${VELK_WINE_HOME})
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED velk_wine
                        ENVIRONMENT_MODIFICATION TMPDIR=set:${VELK_WINE_HOME}/tmp)
+  if("${ARGV1}" STREQUAL "${Python3_EXECUTABLE}")
+    set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE ${VELK_PYTHON_ALL_SKIPPED})
+  endif()
 endfunction()
 
 # velk_add_cross_unit_tests(TARGET SOURCES...): the tests of a GoogleTest

@@ -135,6 +135,7 @@ class MemoryShortFromTheStart(VelkTestCase):
         # program under ends in the loader.
         line = severe_line(41, "insufficient virtual memory")
         floor = self.loader_floor_kib(which)
+        print("\nthe loader's floor under the %s limit: %d KiB" % (label, floor))
         short = 0  # runs the limit left short of memory, past the loader
         for kib in range(max(8, floor + below), floor + above, 8):
             with self.subTest(limit=label, kib=kib, floor=floor):

@@ -29,6 +29,8 @@ import sys
 import tempfile
 import unittest
 
+from run_cases import run_cases
+
 # Standard input modes other than bytes fed through a pipe.
 STDIN_CLOSED = "closed"
 STDIN_DEVNULL = "devnull"
@@ -463,5 +465,5 @@ def main():
         else:
             PLATFORM = Platform(emulator=words, emulated=sys.argv[1] == "--emulator")
         del sys.argv[1:end + 1]
-    unittest.main()
+    run_cases()
 

@@ -10,6 +10,9 @@ import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from run_cases import run_cases  # noqa: E402
+
 # The build tree, its version, and the cmake and cpack of the CMake that
 # configured it (not whichever PATH names first).
 BUILD_DIR = PROJECT_VERSION = CMAKE = CPACK = None
@@ -122,4 +125,4 @@ if __name__ == "__main__":
         end = sys.argv.index("--")
         EMULATOR = sys.argv[2:end]
         del sys.argv[1:end + 1]
-    unittest.main()
+    run_cases()

@@ -26,6 +26,9 @@ import re
 import sys
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from run_cases import run_cases  # noqa: E402
+
 RANKS = {"runtime": 0, "faults": 1, "report": 1, "gmpe": 2, "velk": 3}
 ROOMS = {"platform": 0, "failure": 1, "traceback": 2, "channels": 2, "run": 3}
 PLATFORM_FOLDERS = ("runtime/platform/posix", "runtime/platform/windows")
@@ -172,4 +175,4 @@ if __name__ == "__main__":
     if len(sys.argv) < 2:
         sys.exit("usage: %s SOURCE_DIR [unittest options]" % sys.argv[0])
     SOURCE_DIR = os.path.abspath(sys.argv.pop(1))
-    unittest.main()
+    run_cases()

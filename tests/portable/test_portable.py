@@ -24,6 +24,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 
 import velk_expected as ex  # noqa: E402
+from run_cases import run_cases  # noqa: E402
 from velk_run import AS_ROOT, TRACEBACK_HEADER, channel_message, traceback_rows  # noqa: E402
 
 GOLDEN = os.path.join(HERE, "..", "e2e", "golden")
@@ -121,4 +122,4 @@ if __name__ == "__main__":
         EMULATOR = sys.argv[2:end]
         DYNAMIC_PROGRAM = sys.argv[end + 1]
         del sys.argv[1:end + 2]
-    unittest.main()
+    run_cases()

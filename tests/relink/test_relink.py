@@ -19,6 +19,9 @@ import tarfile
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from run_cases import run_cases  # noqa: E402
+
 ARTEFACTS = VELK = EXAMPLE = None
 EMULATOR = []
 
@@ -57,4 +60,4 @@ if __name__ == "__main__":
     ARTEFACTS, VELK, EXAMPLE = (os.path.abspath(path) for path in sys.argv[1:4])
     if sys.argv[4:5] == ["--emulator"]:
         EMULATOR = sys.argv[5:sys.argv.index("--")]
-    unittest.main(argv=sys.argv[:1])
+    run_cases(argv=sys.argv[:1])

@@ -402,9 +402,10 @@ class SeamTable(VelkTestCase):
         for function in OUTCOMES:
             self.assertGreater(counts[function], 0, function)
         runs = sum(counts[function] * len(rows) for function, rows in OUTCOMES.items())
-        print("\n%d calls of %d functions in a run; %d of them (%d functions) with %d outcomes: %d runs"
-              % (sum(counts.values()), len(counts), sum(counts[f] for f in OUTCOMES), len(OUTCOMES),
-                 sum(len(rows) for rows in OUTCOMES.values()), runs))
+        print("\n%d calls of %d of the %d platform functions in a run; %d of them (%d functions) with %d outcomes: "
+              "%d runs; %d functions passed through, %d failed only in another's run"
+              % (sum(counts.values()), len(counts), len(defined), sum(counts[f] for f in OUTCOMES), len(OUTCOMES),
+                 sum(len(rows) for rows in OUTCOMES.values()), runs, len(PASSED_THROUGH), len(also - set(OUTCOMES))))
 
 
 def row_name(function, r):

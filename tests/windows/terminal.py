@@ -2,7 +2,9 @@
 handles, so that it has a real console, as a person at a terminal has.
 
 As a script, runs the command given, writes what the terminal received to
-standard output and ends with the command's status:
+standard output and ends with the command's status, or, when the command
+is a GoogleTest program that passed no case and skipped some, with the
+status of a test whose cases all skipped (run_cases.ALL_SKIPPED):
     python3 terminal.py EMULATOR... PROGRAM [ARGUMENT...]
 """
 
@@ -15,6 +17,9 @@ import subprocess
 import sys
 import termios
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from run_cases import ALL_SKIPPED  # noqa: E402
 
 # Terminal control sequences that Wine's console sends around the text; a
 # move to the right stands for the blanks it skips.
@@ -65,4 +70,6 @@ def on_terminal(command, directory=None, environment=None, timeout=120):
 if __name__ == "__main__":
     status, screen = on_terminal(sys.argv[1:])
     sys.stdout.buffer.write(screen)
+    if status == 0 and b"[  PASSED  ] 0 tests." in screen and b"[  SKIPPED ]" in screen:
+        status = ALL_SKIPPED
     sys.exit(status)

@@ -20,6 +20,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from run_cases import run_cases  # noqa: E402
 import velk_expected as ex  # noqa: E402
 from velk_run import TRACEBACK_HEADER, traceback_rows  # noqa: E402
 
@@ -143,4 +144,4 @@ if __name__ == "__main__":
      AddressRandomisation.module) = sys.argv[1:5]
     AddressRandomisation.emulator = sys.argv[5:]
     del sys.argv[1:]
-    unittest.main()
+    run_cases()

@@ -22,6 +22,7 @@ import unittest
 from terminal import on_terminal
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from run_cases import run_cases  # noqa: E402
 import velk_expected as ex  # noqa: E402
 
 FOLDER_PREFIX = "velk-jos\u00e9-\u067e\u0648\u0634\u0647-\u30d5\u30a9\u30eb\u30c0-"
@@ -124,4 +125,4 @@ if __name__ == "__main__":
     ConsoleText.velk = os.path.abspath(sys.argv[1])
     ConsoleText.emulator = sys.argv[2:]
     del sys.argv[1:]
-    unittest.main()
+    run_cases()

@@ -15,6 +15,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from run_cases import run_cases  # noqa: E402
 from velk_run import fill, launcher_status  # noqa: E402
 
 WORDS = {0: b"control-C", 1: b"control-BREAK", 2: b"window-CLOSE"}
@@ -117,4 +118,4 @@ if __name__ == "__main__":
     EventDuringRecord.program = sys.argv[1]
     EventDuringRecord.launch = sys.argv[2:]
     del sys.argv[1:]
-    unittest.main()
+    run_cases()

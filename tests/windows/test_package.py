@@ -18,6 +18,7 @@ import unittest
 import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from run_cases import run_cases  # noqa: E402
 from velk_run import launcher_status  # noqa: E402
 
 SOURCE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
@@ -110,4 +111,4 @@ if __name__ == "__main__":
     WindowsPackage.cpack, WindowsPackage.config, WindowsPackage.golden = sys.argv[1:4]
     WindowsPackage.launch = sys.argv[4:]
     del sys.argv[1:]
-    unittest.main()
+    run_cases()

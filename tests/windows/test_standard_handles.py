@@ -22,6 +22,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from run_cases import run_cases  # noqa: E402
 import velk_expected as ex  # noqa: E402
 from velk_run import TRACEBACK_HEADER, channel_message, launcher_status  # noqa: E402
 
@@ -131,4 +132,4 @@ if __name__ == "__main__":
     StandardHandles.velk, StandardHandles.with_handles = sys.argv[1:3]
     StandardHandles.launch = sys.argv[3:]
     del sys.argv[1:]
-    unittest.main()
+    run_cases()
