@@ -79,15 +79,6 @@ std::size_t count_records(std::string_view text) {
   return records;
 }
 
-void reset_run_state() {
-  RUN_STATE.FAULTS.release_for_testing();
-  RUN_STATE.NUM_FAULTS = 0;
-  RUN_STATE.IDX = 0;
-  RUN_STATE.SKIP_VALUE = 0.0f;
-  RUN_STATE.PGA = 0.0f;
-  RUN_STATE.PGA_MAX = 0.0f;
-}
-
 }  // namespace
 }  // namespace velk::fuzz
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "faults/run_state.h"
 #include "runtime/failure/condition_code.h"
 #include "tests/support/failure_observer.h"
 #include "runtime/failure/report_condition.h"
@@ -18,6 +19,17 @@
 #include "tests/support/testing_hooks.h"
 
 namespace velk::fuzz {
+
+// RUN_STATE as the program starts, the table released: each input is
+// loaded as by a run of its own.
+inline void reset_run_state() {
+  RUN_STATE.FAULTS.release_for_testing();
+  RUN_STATE.NUM_FAULTS = 0;
+  RUN_STATE.IDX = 0;
+  RUN_STATE.SKIP_VALUE = 0.0f;
+  RUN_STATE.PGA = 0.0f;
+  RUN_STATE.PGA_MAX = 0.0f;
+}
 
 // Stops the run with a finding: libFuzzer keeps the input that got here.
 [[noreturn]] inline void violated(const char* property, const char* file, int line) {

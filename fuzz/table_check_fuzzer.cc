@@ -81,12 +81,6 @@ std::int64_t records_up_to(std::string_view text, std::size_t end) {
   return records;
 }
 
-void reset_run_state() {
-  RUN_STATE.FAULTS.release_for_testing();
-  RUN_STATE.NUM_FAULTS = 0;
-  RUN_STATE.IDX = 0;
-}
-
 }  // namespace
 }  // namespace velk::fuzz
 
