@@ -160,6 +160,8 @@ class MissingOrRefused(VelkTestCase):
 
     def test_a_link_that_a_run_refuses_is_message_9(self):
         self.skip_on_windows("links that others plant are a POSIX matter")
+        if not velk_run.AS_ROOT:
+            self.skipTest("only root can make a link of another user")
 
         def plant(directory):
             # A link of another user in a folder that others may write.

@@ -250,11 +250,11 @@ def run_velk(velk, files=None, stdin=b"", stdout_path=None, limits=(), unprivile
             os.chmod(directory, directory_mode)
         elif drop_root or PLATFORM.windows:
             os.chmod(directory, 0o777)
+        status_directory = tempfile.mkdtemp(prefix="velk-status-")
+        os.chmod(status_directory, 0o777)  # Wine's launcher runs unprivileged
         if prepare:
             prepare(directory)
 
-        status_directory = tempfile.mkdtemp(prefix="velk-status-")
-        os.chmod(status_directory, 0o777)  # Wine's launcher runs unprivileged
         status_file = os.path.join(status_directory, "status")
         platform, program = PLATFORM, os.path.realpath(velk)
         if drop_root and PLATFORM.emulator:
