@@ -342,6 +342,27 @@ bool ends_within(pid_t pid, std::chrono::seconds limit) {
   return false;
 }
 
+// In a child: fills standard error (a pipe nobody reads), then hands the
+// terminal's hang-up over, whose line must wait for standard error.
+void hang_up_with_standard_error_full() {
+  register_console_event_handler();
+  ::fcntl(STDERR_FILENO, F_SETFL, O_NONBLOCK);
+  const std::string piece(4096, 'x');
+  while (::write(STDERR_FILENO, piece.data(), piece.size()) > 0) {
+  }
+  ::fcntl(STDERR_FILENO, F_SETFL, 0);
+  hand_over_console_hang_up();
+  ::_exit(99);
+}
+
+// True once `child` waits for standard error, looking for up to 5 s.
+bool comes_to_wait_for_standard_error(pid_t child) {
+  for (int i = 0; i < 1000 && !waits_for_standard_error(child); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return waits_for_standard_error(child);
+}
+
 // A terminal that hung up is handed over to window-CLOSE with the other
 // events held off until its report waits for standard error.  A standard
 // error that takes nothing (a full pipe that nobody reads) keeps the event
@@ -354,27 +375,13 @@ TEST(ConsoleEvents, AnEventEndsTheRunWhenStandardErrorTakesNothing) {
     SCOPED_TRACE(second);
     std::string filler;
     bool ended = false;
-    const auto run = run_in_child(
-        [] {
-          register_console_event_handler();
-          ::fcntl(STDERR_FILENO, F_SETFL, O_NONBLOCK);
-          const std::string piece(4096, 'x');
-          while (::write(STDERR_FILENO, piece.data(), piece.size()) > 0) {
-          }
-          ::fcntl(STDERR_FILENO, F_SETFL, 0);
-          hand_over_console_hang_up();
-          ::_exit(99);
-        },
-        [&](pid_t child) {
-          for (int i = 0; i < 1000 && !waits_for_standard_error(child); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-          }
-          ASSERT_TRUE(waits_for_standard_error(child)) << "the report never waited for standard error";
-          if (second != 0) ::kill(child, second);
-          // Within the 2 s wait when a second event came: it ended the run
-          // at once.  Else a generous bound: the wait's own, or never.
-          ended = ends_within(child, std::chrono::seconds(second != 0 ? 1 : 30));
-        });
+    const auto run = run_in_child(hang_up_with_standard_error_full, [&](pid_t child) {
+      ASSERT_TRUE(comes_to_wait_for_standard_error(child)) << "the report never waited for standard error";
+      if (second != 0) ::kill(child, second);
+      // Within the 2 s wait when a second event came: it ended the run
+      // at once.  Else a generous bound: the wait's own, or never.
+      ended = ends_within(child, std::chrono::seconds(second != 0 ? 1 : 30));
+    });
     EXPECT_TRUE(ended) << "the run did not end";
     EXPECT_TRUE(exited_with(run, 2)) << run.status;
     EXPECT_EQ(run.error_output.find("velk"), std::string::npos);
@@ -386,26 +393,12 @@ TEST(ConsoleEvents, AnEventEndsTheRunWhenStandardErrorTakesNothing) {
 // standard error takes the line.
 TEST(ConsoleEvents, AStandardErrorDrainedWithinTheBoundTakesTheLine) {
   VELK_SKIP_UNDER_EMULATOR("/proc/PID/syscall shows qemu-user's own system calls");
-  const auto run = run_in_child(
-      [] {
-        register_console_event_handler();
-        ::fcntl(STDERR_FILENO, F_SETFL, O_NONBLOCK);
-        const std::string piece(4096, 'x');
-        while (::write(STDERR_FILENO, piece.data(), piece.size()) > 0) {
-        }
-        ::fcntl(STDERR_FILENO, F_SETFL, 0);
-        hand_over_console_hang_up();
-        ::_exit(99);
-      },
-      [&](pid_t child) {
-        for (int i = 0; i < 1000 && !waits_for_standard_error(child); ++i) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        ASSERT_TRUE(waits_for_standard_error(child)) << "the report never waited for standard error";
-        // The wait began before it was seen: 1.5 s from here is at most
-        // 1.5 s into it.  The drain starts when this returns.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-      });
+  const auto run = run_in_child(hang_up_with_standard_error_full, [&](pid_t child) {
+    ASSERT_TRUE(comes_to_wait_for_standard_error(child)) << "the report never waited for standard error";
+    // The wait began before it was seen: 1.5 s from here is at most
+    // 1.5 s into it.  The drain starts when this returns.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  });
   EXPECT_TRUE(exited_with(run, 2)) << run.status;
   const std::string line = "velk: error (200): program aborting due to window-CLOSE event\r\n";
   ASSERT_GE(run.error_output.size(), line.size());
